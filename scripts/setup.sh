@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build and the tests need, then configures and builds.
+# Sourced by ./run and ./test. Safe to call again: it installs only what is missing and
+# rebuilds incrementally.
+set -euo pipefail
+
+KORVANA_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+KORVANA_BUILD="$KORVANA_ROOT/build"
+
+korvana_wanted_packages() {
+    # One package a line in scripts/packages/*.txt; '#' starts a comment.
+    sed -e 's/#.*//' -e 's/[[:space:]]//g' "$KORVANA_ROOT"/scripts/packages/*.txt | grep -v '^$' | sort -u
+}
+
+korvana_install_packages() {
+    local missing=()
+    local pkg
+    while read -r pkg; do
+        if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
+            missing+=("$pkg")
+        fi
+    done < <(korvana_wanted_packages)
+    [ ${#missing[@]} -eq 0 ] && return 0
+
+    echo "Installing missing Debian packages: ${missing[*]}"
+    local sudo=()
+    if [ "$(id -u)" -ne 0 ]; then
+        if command -v sudo >/dev/null 2>&1; then
+            sudo=(sudo)
+        else
+            echo "Packages are missing and neither root nor sudo is available: ${missing[*]}" >&2
+            return 1
+        fi
+    fi
+    export DEBIAN_FRONTEND=noninteractive
+    "${sudo[@]}" apt-get update -qq
+    "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+korvana_build() {
+    local generator=()
+    command -v ninja >/dev/null 2>&1 && generator=(-G Ninja)
+    local launcher=()
+    command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    if [ ! -f "$KORVANA_BUILD/CMakeCache.txt" ]; then
+        cmake -S "$KORVANA_ROOT" -B "$KORVANA_BUILD" "${generator[@]}" "${launcher[@]}" \
+            -DCMAKE_BUILD_TYPE="${KORVANA_BUILD_TYPE:-Release}"
+    fi
+    cmake --build "$KORVANA_BUILD" --parallel "$(nproc)"
+}

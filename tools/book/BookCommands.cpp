@@ -1,0 +1,49 @@
+#include "BookCommands.h"
+
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace korvana::book {
+namespace {
+
+struct Command
+{
+    const char *name;
+    const char *summary;
+    int (*run)(const QStringList &args);
+};
+
+const Command kCommands[] = {
+    {"help", "show this overview", nullptr},
+};
+
+void printOverview(QTextStream &out)
+{
+    out << "Usage: korvana-book COMMAND [OPTIONS] ...\n\nCommands:\n";
+    for (const Command &c : kCommands)
+        out << "  " << QString::fromLatin1(c.name).leftJustified(12) << c.summary << '\n';
+    out << "\nRun 'korvana-book COMMAND --help' for the options of one command.\n";
+}
+
+} // namespace
+
+int runCommand(const QStringList &args)
+{
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    if (args.isEmpty() || args.first() == QLatin1String("help") || args.first() == QLatin1String("--help")
+        || args.first() == QLatin1String("-h")) {
+        printOverview(args.isEmpty() ? err : out);
+        return args.isEmpty() ? 2 : 0;
+    }
+    for (const Command &c : kCommands) {
+        if (args.first() == QLatin1String(c.name) && c.run)
+            return c.run(args.mid(1));
+    }
+    err << "korvana-book: unknown command '" << args.first() << "'\n";
+    printOverview(err);
+    return 2;
+}
+
+} // namespace korvana::book

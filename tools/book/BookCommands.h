@@ -1,0 +1,10 @@
+#pragma once
+#include <QStringList>
+
+namespace korvana::book {
+
+// Runs one subcommand of korvana-book and returns the process exit code
+// (0 success, 1 failure of the work, 2 bad command line).
+int runCommand(const QStringList &args);
+
+} // namespace korvana::book
