@@ -14,6 +14,12 @@ void write(const IntKey &key, int value)
     mdlIniFile::WriteIniString(QLatin1String(key.section), QLatin1String(key.key), QString::number(value));
 }
 
+QString read(const TextKey &key)
+{
+    return mdlIniFile::ReadIniString(QLatin1String(key.section), QLatin1String(key.key),
+                                     QString::fromUtf8(key.defaultValue));
+}
+
 QString readText(const OnOffKey &key)
 {
     return mdlIniFile::ReadIniString(QLatin1String(key.section), QLatin1String(key.key),

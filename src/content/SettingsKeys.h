@@ -24,6 +24,13 @@ struct OnOffKey
     bool defaultOn;
 };
 
+struct TextKey
+{
+    const char *section;
+    const char *key;
+    const char *defaultValue; // UTF-8
+};
+
 namespace shuye {
 inline constexpr IntKey tishizihao{"shuye", "tishizihao", 20};          // bubble font size, points
 inline constexpr OnOffKey xianshitishi{"shuye", "xianshitishi", true};    // show the bubble at all
@@ -41,6 +48,8 @@ inline constexpr IntKey donghua2{"shuye", "donghua2", 1};
 inline constexpr IntKey donghua3{"shuye", "donghua3", 0};
 inline constexpr IntKey tiaoye{"shuye", "tiaoye", 2};                    // jump box content
 inline constexpr IntKey yeshu{"shuye", "yeshu", 2};                      // printed page to reopen
+// Web page with help for a damaged installation, opened after a failed start.
+inline constexpr TextKey xiufuwangzhi{"shuye", "xiufuwangzhi", "https://korvana.example/xiufu/"};
 } // namespace shuye
 
 namespace danci {
@@ -67,6 +76,8 @@ inline constexpr OnOffKey zuixiaohua{"meiriyitie", "zuixiaohua", false};
 // An integer setting, or its default.
 int read(const IntKey &key);
 void write(const IntKey &key, int value);
+
+QString read(const TextKey &key);
 
 // The stored text of an on/off option, or the default's text.
 QString readText(const OnOffKey &key);
