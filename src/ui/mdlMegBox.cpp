@@ -22,7 +22,12 @@ qint16 g_answer = ClosedNoChoice;
 bool g_open = false;
 Responder g_responder;
 int g_intervalMs = 1000;
-QPixmap g_panelPicture;
+// A QPixmap may only exist once the application does: made on first use.
+QPixmap &panelPictureStore()
+{
+    static QPixmap picture;
+    return picture;
+}
 
 // The number at the start of `text` as a decimal value: leading blanks skipped, an
 // optional sign, digits with an optional fraction; 0 when no digits come first.
@@ -100,12 +105,12 @@ qint16 MegBoxAnswer() { return g_answer; }
 void SetMegBoxAnswer(qint16 answer) { g_answer = answer; }
 bool IsOpen() { return g_open; }
 
-void SetPanelPicture(const QPixmap &picture) { g_panelPicture = picture; }
+void SetPanelPicture(const QPixmap &picture) { panelPictureStore() = picture; }
 
 QPixmap PanelPicture()
 {
-    if (!g_panelPicture.isNull())
-        return g_panelPicture;
+    if (!panelPictureStore().isNull())
+        return panelPictureStore();
     static const QPixmap builtIn = [] {
         // Warm paper with a faint dot pattern.
         QPixmap pm(24, 24);
