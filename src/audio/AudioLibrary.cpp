@@ -27,6 +27,8 @@ struct Output
     std::unique_ptr<Mixer> mixer;
 };
 Output g_out;
+// The mixer's frame count when the last session closed.
+std::int64_t g_lastFramesMixed = -1;
 
 // Recording side. The capture thread reads proc and user (set before the device is
 // resumed) and the atomics.
@@ -157,6 +159,7 @@ bool Free()
     // Closing joins the device thread; only then may the channels go.
     SDL_CloseAudioDevice(g_out.device);
     g_out.device = 0;
+    g_lastFramesMixed = g_out.mixer->framesMixed();
     g_out.mixer.reset();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return true;
@@ -404,7 +407,7 @@ namespace diag {
 
 std::int64_t FramesMixed()
 {
-    return g_out.mixer ? g_out.mixer->framesMixed() : -1;
+    return g_out.mixer ? g_out.mixer->framesMixed() : g_lastFramesMixed;
 }
 
 bool ChannelTrace(Handle h, Trace *trace)

@@ -80,7 +80,8 @@ Handle RecordStart(int freq, int chans, std::uint32_t flags, RecordProc proc, vo
 std::int32_t RecordGetInput(int input, float *volume);
 
 namespace diag {
-// Frames the mixer has produced since Init; -1 when not initialised.
+// Frames the mixer has produced since Init; after Free, the count the last session
+// ended with; -1 before any.
 std::int64_t FramesMixed();
 // The device frame at which the channel's first frame after its last play call was
 // mixed, the frame just past its last one (-1 while it plays), and when those happened.
