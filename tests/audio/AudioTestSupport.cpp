@@ -124,12 +124,12 @@ Pcm decodeWithSndfile(const QByteArray &bytes)
     return pcm;
 }
 
-DiskDevice::DiskDevice(const QString &captureFile)
+DiskDevice::DiskDevice(const QString &captureFile, int delayMs)
 {
     // SDL reads these when the audio subsystem starts.
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", outputPath().toLocal8Bit().constData(), 1);
-    setenv("SDL_DISKAUDIODELAY", "5", 1);
+    setenv("SDL_DISKAUDIODELAY", QByteArray::number(delayMs).constData(), 1);
     const QString in = captureFile.isEmpty() ? m_dir.filePath(QStringLiteral("in.raw")) : captureFile;
     if (captureFile.isEmpty()) {
         QFile f(in);
@@ -174,6 +174,27 @@ float DiskDevice::sample(std::int64_t frame, int channel) const
     if (frame < 0 || i < 0 || i >= static_cast<std::int64_t>(m_out.size()))
         return 0;
     return m_out[static_cast<std::size_t>(i)];
+}
+
+void expectOnlyThis(const DiskDevice &dev, std::int64_t first, const std::vector<float> &expected, float tolerance)
+{
+    const auto n = static_cast<std::int64_t>(expected.size() / 2);
+    ASSERT_LE(first + n, dev.frames());
+    std::int64_t before = 0, wrong = 0, after = 0;
+    for (std::int64_t f = 0; f < first; ++f)
+        before += dev.sample(f, 0) != 0 || dev.sample(f, 1) != 0;
+    float worst = 0;
+    for (std::int64_t i = 0; i < n; ++i)
+        for (int c = 0; c < 2; ++c) {
+            const float d = std::abs(dev.sample(first + i, c) - expected[static_cast<std::size_t>(2 * i + c)]);
+            worst = std::max(worst, d);
+            wrong += d > tolerance;
+        }
+    for (std::int64_t f = first + n; f < dev.frames(); ++f)
+        after += dev.sample(f, 0) != 0 || dev.sample(f, 1) != 0;
+    EXPECT_EQ(before, 0) << "frames of sound before the stretch";
+    EXPECT_EQ(wrong, 0) << "samples off; worst difference " << worst / (1.0f / 32768) << " LSB";
+    EXPECT_EQ(after, 0) << "frames of sound after the stretch";
 }
 
 bool waitFor(const std::function<bool()> &done, int ms)

@@ -47,7 +47,8 @@ class DiskDevice
 {
 public:
     // `captureFile` empty: capture reads nothing (silence).
-    explicit DiskDevice(const QString &captureFile = {});
+    // `delayMs`: pause per device buffer (5 is about 4.6 times real time, 23 real time).
+    explicit DiskDevice(const QString &captureFile = {}, int delayMs = 5);
     ~DiskDevice();
     // Opens the engine on this device.
     bool open();
@@ -66,6 +67,10 @@ private:
     std::int64_t m_frames = 0;
     bool m_open = false;
 };
+
+// The device output from `first` is `expected` (interleaved stereo) within `tolerance`;
+// everything before and after it is silence.
+void expectOnlyThis(const DiskDevice &dev, std::int64_t first, const std::vector<float> &expected, float tolerance);
 
 // Waits, letting timers run, until `done` holds or `ms` passed.
 bool waitFor(const std::function<bool()> &done, int ms = 20000);

@@ -115,29 +115,6 @@ void runOn(std::int64_t pastFrame)
     waitFor([&] { return bass::diag::FramesMixed() > pastFrame + 8192; });
 }
 
-// The device output from `first` is `expected` (stereo) within `tolerance`; everything
-// before and after it is silence.
-void expectOnlyThis(const DiskDevice &dev, std::int64_t first, const std::vector<float> &expected, float tolerance)
-{
-    const auto n = static_cast<std::int64_t>(expected.size() / 2);
-    ASSERT_LE(first + n, dev.frames());
-    std::int64_t before = 0, wrong = 0, after = 0;
-    for (std::int64_t f = 0; f < first; ++f)
-        before += dev.sample(f, 0) != 0 || dev.sample(f, 1) != 0;
-    float worst = 0;
-    for (std::int64_t i = 0; i < n; ++i)
-        for (int c = 0; c < 2; ++c) {
-            const float d = std::abs(dev.sample(first + i, c) - expected[static_cast<std::size_t>(2 * i + c)]);
-            worst = std::max(worst, d);
-            wrong += d > tolerance;
-        }
-    for (std::int64_t f = first + n; f < dev.frames(); ++f)
-        after += dev.sample(f, 0) != 0 || dev.sample(f, 1) != 0;
-    EXPECT_EQ(before, 0) << "frames of sound before the stretch";
-    EXPECT_EQ(wrong, 0) << "samples off; worst difference " << worst / kLsb << " LSB";
-    EXPECT_EQ(after, 0) << "frames of sound after the stretch";
-}
-
 class EngineTest : public ::testing::Test
 {
 protected:
