@@ -520,11 +520,16 @@ int main(int argc, char **argv)
              QStringLiteral("lavfi"), QStringLiteral("-i"), a[QStringLiteral("picture")].toString(), QStringLiteral("-f"),
              QStringLiteral("lavfi"), QStringLiteral("-i"),
              QStringLiteral("sine=frequency=%1:sample_rate=22050").arg(a[QStringLiteral("tone")].toInt(440)),
-             QStringLiteral("-t"), seconds, QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"),
+             QStringLiteral("-t"), seconds, QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-b:v"),
+             a[QStringLiteral("bitrate")].toString(QStringLiteral("1600k")), QStringLiteral("-pix_fmt"),
              QStringLiteral("yuv420p"), QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-f"),
              QStringLiteral("flv"), flv});
-        // A last chunk of exactly two regions would not decipher back: one more byte avoids it.
+        // A file shorter than two regions would be stored plain; a last chunk of exactly two
+        // regions would not decipher back (one more byte avoids it).
         const qint64 regions = 2 * mdlDesA::kRegionUnit * mdlDesA::kAnimationSizeFactor;
+        if (QFileInfo(flv).size() < regions)
+            die(QStringLiteral("the video is %1 bytes; below %2 bytes it would be stored unprotected: raise its bitrate "
+                               "or length").arg(QFileInfo(flv).size()).arg(regions));
         if (QFileInfo(flv).size() % mdlDesA::kChunkSize == regions) {
             QFile f(flv);
             if (f.open(QIODevice::Append))
