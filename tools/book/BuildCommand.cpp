@@ -3,6 +3,7 @@
 #include "BookManifest.h"
 #include "CommandSupport.h"
 
+#include "content/mdlDataBase.h"
 #include "content/mdlDesA.h"
 
 #include <QCommandLineParser>
@@ -69,6 +70,16 @@ int runBuild(const QStringList &args)
     if (QFileInfo(part).size() != size) {
         QFile::remove(part);
         return cl.failure(QStringLiteral("writing '%1' failed (disk full?)").arg(out));
+    }
+    // Read the result back the way the program does before calling it done.
+    mdlDataBase::LoadOptions noCorrections;
+    noCorrections.correctionsFile = QString();
+    const bool loads = mdlDataBase::LoadContentFile(part, noCorrections);
+    const int pagesRead = mdlDataBase::rsShuYe().recordCount();
+    mdlDataBase::resetBook();
+    if (!loads || pagesRead != static_cast<int>(manifest.pages.size())) {
+        QFile::remove(part);
+        return cl.failure(QStringLiteral("the written book did not load back; '%1' left as it was").arg(out));
     }
     QFile::remove(out);
     if (!QFile::rename(part, out)) {
