@@ -1,0 +1,147 @@
+// The small shared services: twips, font stand-ins, background tiling, the topmost
+// operation and the push button.
+
+#include "ui/Fonts.h"
+#include "ui/PushButton.h"
+#include "ui/Tiling.h"
+#include "ui/Twips.h"
+#include "ui/mdlTopWindows.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QImage>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Twips, FifteenTwipsMakeOnePixel)
+{
+    using namespace korvana::twips;
+    EXPECT_EQ(toPx(4290), 286);
+    EXPECT_EQ(toPx(200), 13);   // 13.33
+    EXPECT_EQ(toPx(1065), 71);
+    EXPECT_EQ(toPx(7.5), 1);    // halves round away from zero
+    EXPECT_EQ(toPx(-7.5), -1);
+    EXPECT_EQ(toTwips(286), 4290);
+    EXPECT_EQ(rectToPx(45, 300, 4200, 1725), QRect(3, 20, 280, 115));
+}
+
+TEST(Fonts, DesignFamiliesMapToInstalledStandIns)
+{
+    using namespace korvana::fonts;
+    struct Case
+    {
+        QString family;
+        QString first;
+    };
+    for (const Case &c : {Case{QStringLiteral("Comic Sans MS"), QStringLiteral("Comic Neue")},
+                          Case{QStringLiteral("comic sans ms"), QStringLiteral("Comic Neue")},
+                          Case{QStringLiteral("宋体"), QStringLiteral("Noto Serif CJK SC")},
+                          Case{QStringLiteral("SimSun"), QStringLiteral("Noto Serif CJK SC")},
+                          Case{QStringLiteral("Arial"), QStringLiteral("Arial")}}) {
+        const QStringList families = familiesFor(c.family);
+        ASSERT_FALSE(families.isEmpty());
+        EXPECT_EQ(families.first(), c.first) << c.family.toStdString();
+        EXPECT_EQ(families.last(), QStringLiteral("Noto Sans CJK SC")) << c.family.toStdString();
+    }
+    // The stand-ins are installed (the packages are part of the set-up).
+    const QStringList installed = QFontDatabase::families();
+    for (const char *name : {"Comic Neue", "Noto Serif CJK SC", "Noto Sans CJK SC"})
+        EXPECT_TRUE(installed.contains(QString::fromLatin1(name))) << name;
+
+    const QFont f = programFont(ComicSansMS, 20);
+    EXPECT_EQ(f.families().first(), QStringLiteral("Comic Neue"));
+    EXPECT_EQ(f.pointSizeF(), 20.0);
+    EXPECT_EQ(programFont(ComicSansMS, 0).pointSizeF(), 9.0);
+    EXPECT_EQ(programFont(ComicSansMS, 5000).pointSizeF(), 9.0);
+}
+
+TEST(Tiling, CopiesGoRowByRowUntilTheSurfaceIsCovered)
+{
+    using korvana::TilePositions;
+    // 10x10 over 25x15: three across (the third passes the right edge), two rows.
+    EXPECT_EQ(TilePositions(QSize(10, 10), QSize(25, 15)),
+              (QVector<QPoint>{{0, 0}, {10, 0}, {20, 0}, {0, 10}, {10, 10}, {20, 10}}));
+    // A row ends only when x passes the width, so an exact fit adds one copy at the edge.
+    EXPECT_EQ(TilePositions(QSize(10, 10), QSize(20, 5)), (QVector<QPoint>{{0, 0}, {10, 0}, {20, 0}}));
+    // A picture larger than the surface: one copy.
+    EXPECT_EQ(TilePositions(QSize(50, 50), QSize(20, 20)), (QVector<QPoint>{{0, 0}}));
+    // Nothing to tile with, or nothing to cover.
+    EXPECT_TRUE(TilePositions(QSize(0, 10), QSize(20, 20)).isEmpty());
+    EXPECT_TRUE(TilePositions(QSize(10, 0), QSize(20, 20)).isEmpty());
+    EXPECT_TRUE(TilePositions(QSize(10, 10), QSize(-1, 20)).isEmpty());
+}
+
+TEST(Tiling, DrawsThePictureOverTheWholeSurface)
+{
+    QPixmap tile(4, 3);
+    tile.fill(Qt::transparent);
+    {
+        QPainter p(&tile);
+        p.fillRect(0, 0, 1, 1, Qt::red); // one red pixel in each copy's corner
+    }
+    QImage surface(11, 7, QImage::Format_ARGB32);
+    surface.fill(Qt::white);
+    {
+        QPainter p(&surface);
+        korvana::TilePicture(p, tile, surface.size());
+    }
+    for (int y = 0; y < surface.height(); ++y)
+        for (int x = 0; x < surface.width(); ++x) {
+            const bool corner = x % 4 == 0 && y % 3 == 0;
+            EXPECT_EQ(surface.pixelColor(x, y) == QColor(Qt::red), corner) << x << "," << y;
+        }
+}
+
+TEST(SetTopWindow, MakesAShownWindowTopmostInPlace)
+{
+    QWidget window;
+    window.setGeometry(120, 90, 200, 100);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QRect before = window.geometry();
+    QWidget child(&window);
+    mdlTopWindows::SetTopWindow(&child); // a child names its window
+    EXPECT_TRUE(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.geometry(), before);
+    // Again is harmless; nullptr does nothing.
+    mdlTopWindows::SetTopWindow(&window);
+    mdlTopWindows::SetTopWindow(nullptr);
+    EXPECT_EQ(window.geometry(), before);
+
+    QWidget hidden;
+    mdlTopWindows::SetTopWindow(&hidden);
+    EXPECT_TRUE(hidden.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_FALSE(hidden.isVisible());
+}
+
+TEST(PushButton, ClicksWhenEnabledAndKeepsCaptionAndTooltip)
+{
+    QWidget window;
+    window.resize(200, 80);
+    auto *button = new korvana::PushButton(QStringLiteral("确定"), &window);
+    button->setGeometry(20, 20, 80, 28);
+    button->setToolTip(QStringLiteral("关闭窗口"));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QSignalSpy clicks(button, &QPushButton::clicked);
+    const QPoint centre = button->geometry().center();
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, Qt::NoModifier, centre);
+    EXPECT_EQ(clicks.count(), 1);
+    button->setEnabled(false);
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, Qt::NoModifier, centre);
+    EXPECT_EQ(clicks.count(), 1);
+    EXPECT_EQ(button->text(), QStringLiteral("确定"));
+    EXPECT_EQ(button->toolTip(), QStringLiteral("关闭窗口"));
+    // It draws itself: the face differs from the window behind it.
+    button->setEnabled(true);
+    const QImage shot = window.grab().toImage();
+    EXPECT_NE(shot.pixelColor(centre.x() - 30, centre.y()), shot.pixelColor(5, 5));
+}
+
+} // namespace
