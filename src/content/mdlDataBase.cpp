@@ -4,6 +4,7 @@
 #include "content/DatabasePasswords.h"
 #include "content/ProgramEnv.h"
 #include "content/SqlCipherDb.h"
+#include "content/mdlDesA.h"
 
 #include <QFile>
 
@@ -183,6 +184,15 @@ void GuanBiShuJuKu()
         f.close();
     }
     QFile::remove(path);
+}
+
+bool LoadContentFile(const QString &contentFile, const LoadOptions &options, const QString &target)
+{
+    const QString plain = mdlDesA::CipherFile(contentFile, mdlDesA::TextToHex(mdlDesA::ContentKeyText()), 0,
+                                              mdlDesA::kContentSizeFactor, target);
+    const bool opened = DaKaiShuJuKu(plain, options);
+    GuanBiShuJuKu();
+    return opened;
 }
 
 bool BaoCunErJinZhi(const QVariant &value, const QString &path)

@@ -40,6 +40,11 @@ void GuanBiShuJuKu();
 // a null value writes nothing and gives false.
 bool BaoCunErJinZhi(const QVariant &value, const QString &path);
 
+// The whole load of a protected content file (korvana.dat): decipher it with the content key
+// into target (empty: a fresh temporary file), DaKaiShuJuKu on that file, GuanBiShuJuKu.
+// Returns whether rsShuYe is open afterwards.
+bool LoadContentFile(const QString &contentFile, const LoadOptions &options = {}, const QString &target = {});
+
 // Closes the three sets and any open connection (for tests and a second load attempt).
 void resetBook();
 

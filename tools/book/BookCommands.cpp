@@ -15,6 +15,8 @@ struct Command
 };
 
 const Command kCommands[] = {
+    {"build", "build a protected content file from a JSON manifest", runBuild},
+    {"inspect", "load a content file as the program does and print it as JSON", runInspect},
     {"protect", "write the protected form of a plain file (content or animation)", runProtect},
     {"unprotect", "write the plain form of a protected file", runUnprotect},
     {"diary", "show one day of the study diary, with changed lines flagged", runDiary},

@@ -11,5 +11,7 @@ int runCommand(const QStringList &args);
 int runProtect(const QStringList &args);
 int runUnprotect(const QStringList &args);
 int runDiary(const QStringList &args);
+int runBuild(const QStringList &args);
+int runInspect(const QStringList &args);
 
 } // namespace korvana::book

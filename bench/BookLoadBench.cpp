@@ -1,0 +1,158 @@
+// Start-up load of a 300 MB book against its floor, in one run, and the memory the loaded
+// book holds. Run: build/bench/book_load_bench [--benchmark_repetitions=3]
+//
+// BM_StartupLoad     what the program does: decipher korvana.dat into a temporary file,
+//                    DaKaiShuJuKu (three tables into memory, corrections), GuanBiShuJuKu.
+// BM_Floor           reading korvana.dat once plus stepping through every row of the
+//                    deciphered database with SQLCipher, touching each value in place.
+#include "content/BookSchema.h"
+#include "content/DatabasePasswords.h"
+#include "content/SqlCipherDb.h"
+#include "content/mdlDataBase.h"
+#include "content/mdlDesA.h"
+
+#include <sqlcipher/sqlite3.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kPages = 200;
+constexpr qsizetype kPictureBytes = 1'000'000;
+constexpr int kTracks = 20;
+constexpr qsizetype kTrackBytes = 5'000'000;
+constexpr int kItemsPerPage = 40;
+
+QByteArray noise(qsizetype n, quint64 seed)
+{
+    QByteArray b(n, Qt::Uninitialized);
+    quint64 x = seed * 0x9E3779B97F4A7C15ULL + 1;
+    for (qsizetype i = 0; i + 8 <= n; i += 8) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        memcpy(b.data() + i, &x, 8);
+    }
+    return b;
+}
+
+double residentMB()
+{
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> parts = f.readAll().split(' ');
+    return parts.size() > 1 ? parts[1].toDouble() * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1048576.0 : 0;
+}
+
+struct Book
+{
+    QTemporaryDir dir;
+    QString plain = dir.filePath(QStringLiteral("content.db"));
+    QString dat = dir.filePath(QStringLiteral("korvana.dat"));
+    qint64 bytes = 0;
+
+    Book()
+    {
+        korvana::SqlCipherDb db;
+        db.open(plain, QByteArray(korvana::passwords::kContentDatabase), korvana::SqlCipherDb::Mode::Create);
+        korvana::schema::createContentTables(db);
+        db.exec(QStringLiteral("BEGIN"));
+        for (int t = 0; t < kTracks; ++t)
+            db.execute(QStringLiteral("INSERT INTO 单元音频 VALUES (?1, ?2)"),
+                       {QStringLiteral("U%1").arg(t), noise(kTrackBytes, 1000 + t)});
+        int id = 0;
+        for (int p = 0; p < kPages; ++p) {
+            db.execute(QStringLiteral("INSERT INTO 书页 VALUES (?1,?2,?3,?4,NULL,?5,?5,0,0,10800,15000)"),
+                       {QString::number(p + 1), p + 1, noise(kPictureBytes, p), QStringLiteral("U%1").arg(p % kTracks),
+                        p + 1});
+            for (int i = 0; i < kItemsPerPage; ++i)
+                db.execute(QStringLiteral("INSERT INTO 书页项目 VALUES (?1,?2,?3,100,200,3000,450,?4,?5,"
+                                          "'Good morning, boys and girls.','早上好，同学们。','播放录音',0,NULL,'','','','')"),
+                           {++id, QString::number(p + 1), i + 1, i * 2.5, i * 2.5 + 2.0});
+        }
+        db.exec(QStringLiteral("COMMIT"));
+        db.close();
+        QFile::remove(dat);
+        QFile(dat).open(QIODevice::WriteOnly);
+        mdlDesA::CipherFile(plain, mdlDesA::TextToHex(mdlDesA::ContentKeyText()), 1, 1, dat);
+        bytes = QFile(dat).size();
+    }
+};
+
+Book &book()
+{
+    static Book b;
+    return b;
+}
+
+void BM_StartupLoad(benchmark::State &state)
+{
+    Book &b = book();
+    mdlDataBase::LoadOptions options;
+    options.correctionsFile = QString();
+    double before = 0, after = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        mdlDataBase::resetBook();
+        malloc_trim(0);
+        before = residentMB();
+        state.ResumeTiming();
+        if (!mdlDataBase::LoadContentFile(b.dat, options))
+            state.SkipWithError("the book did not load");
+        state.PauseTiming();
+        after = residentMB();
+        state.ResumeTiming();
+    }
+    mdlDataBase::resetBook();
+    state.SetBytesProcessed(state.iterations() * b.bytes);
+    state.counters["book_MB"] = static_cast<double>(b.bytes) / 1048576.0;
+    state.counters["resident_MB_after_load"] = after;
+    state.counters["held_by_book_MB"] = after - before;
+}
+
+void BM_Floor(benchmark::State &state)
+{
+    Book &b = book();
+    QByteArray chunk(mdlDesA::kChunkSize, Qt::Uninitialized);
+    for (auto _ : state) {
+        QFile f(b.dat);
+        f.open(QIODevice::ReadOnly);
+        while (f.read(chunk.data(), chunk.size()) > 0)
+            benchmark::DoNotOptimize(chunk.data());
+        f.close();
+
+        sqlite3 *db = nullptr;
+        sqlite3_open_v2(QFile::encodeName(b.plain).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_exec(db, (QByteArray("PRAGMA key = '") + korvana::passwords::kContentDatabase + "'").constData(),
+                     nullptr, nullptr, nullptr);
+        quint64 touched = 0;
+        for (const char *sql : {"select * from 书页 order by 顺序", "select * from 书页项目", "select * from 单元音频"}) {
+            sqlite3_stmt *st = nullptr;
+            sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                for (int c = 0; c < sqlite3_column_count(st); ++c) {
+                    const void *p = sqlite3_column_blob(st, c);
+                    touched += static_cast<quint64>(sqlite3_column_bytes(st, c)) + (p ? 1 : 0);
+                }
+            }
+            sqlite3_finalize(st);
+        }
+        sqlite3_close(db);
+        benchmark::DoNotOptimize(touched);
+    }
+    state.SetBytesProcessed(state.iterations() * b.bytes);
+}
+
+} // namespace
+
+BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StartupLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+BENCHMARK_MAIN();
