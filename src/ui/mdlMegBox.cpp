@@ -196,16 +196,16 @@ qint16 MegBox(QWidget *owner, const QString &message, const QString &buttons, co
     box->SetDefaultButton(def >= 0 && def <= last ? def : last);
 
     // Wait with the event loop running so that every other window stays live. The box
-    // always ends: a button, the close picture, Alt+F4, a close from outside, the
-    // countdown, or the application quitting.
+    // always ends: a button, the close picture, Alt+F4, a close from outside or the
+    // countdown. When the application quits meanwhile, the loop ends without an answer,
+    // which counts as a close without a choice.
     if (g_answer == Waiting) {
         QEventLoop loop;
         QObject::connect(box, &frmMsgBox::answered, &loop, &QEventLoop::quit);
-        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, box,
-                         [box] { box->picWindowState_Click(); });
-        if (g_answer == Waiting)
-            loop.exec();
+        loop.exec();
     }
+    if (g_answer == Waiting)
+        box->picWindowState_Click();
 
     const qint16 result = g_answer;
     delete box;

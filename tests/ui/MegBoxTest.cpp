@@ -28,6 +28,8 @@ struct SpecCase
     int defaultButton;
 };
 
+void PrintTo(const SpecCase &c, std::ostream *os) { *os << c.spec; }
+
 class ButtonSpecTable : public ::testing::TestWithParam<SpecCase>
 {};
 

@@ -154,4 +154,23 @@ TEST_F(XvfbWindows, TheMessageBoxFollowsADragByItsPanelAndAnswersARealClick)
     EXPECT_TRUE(QTest::qWaitForWindowActive(&owner));
 }
 
+TEST_F(XvfbWindows, AltF4ClosesTheMessageBoxWithoutAChoice)
+{
+    QTimer::singleShot(0, [] {
+        frmMsgBox *box = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *b = qobject_cast<frmMsgBox *>(w); b && b->isVisible())
+                box = b;
+        if (!box) {
+            ADD_FAILURE() << "no message box is shown";
+            return;
+        }
+        EXPECT_TRUE(QTest::qWaitForWindowActive(box));
+        xdotool({QStringLiteral("key"), QStringLiteral("alt+F4")});
+    });
+    EXPECT_EQ(mdlMegBox::MegBox(nullptr, QStringLiteral("已经在桌面建立好了快捷方式。"), QStringLiteral("^确定&@0#"),
+                                QStringLiteral("Korvana")),
+              -1);
+}
+
 } // namespace
