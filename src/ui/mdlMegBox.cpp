@@ -127,6 +127,11 @@ QPixmap PanelPicture()
 void SetResponder(Responder responder) { g_responder = std::move(responder); }
 bool HasResponder() { return static_cast<bool>(g_responder); }
 
+Responder AnswerAlways(qint16 answer)
+{
+    return [answer](const Request &) { return answer; };
+}
+
 ScopedResponder::ScopedResponder(Responder responder) : m_previous(std::move(g_responder))
 {
     g_responder = std::move(responder);
