@@ -96,9 +96,7 @@ protected:
 frmMsgBox::frmMsgBox(QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("frmMsgBox"));
-    setAttribute(Qt::WA_DeleteOnClose, false);
     setFixedSize(toPx(ClientWidth), toPx(ClientHeight));
-    setWindowTitle(QString());
 
     imgCaption = new QLabel(this);
     imgCaption->setObjectName(QStringLiteral("imgCaption"));

@@ -187,6 +187,7 @@ qint16 MegBox(QWidget *owner, const QString &message, const QString &buttons, co
     QPointer<QWidget> ownerGuard(owner);
     auto *box = new frmMsgBox;
     box->lblCaption->setText(caption);
+    box->setWindowTitle(caption);
     box->lblMessage->setText(message);
     const int last = box->CreateButtons(spec.captions);
 
