@@ -46,5 +46,7 @@ korvana_build() {
         cmake -S "$KORVANA_ROOT" -B "$KORVANA_BUILD" "${generator[@]}" "${launcher[@]}" \
             -DCMAKE_BUILD_TYPE="${KORVANA_BUILD_TYPE:-Release}"
     fi
+    # Qt's moc step can miss headers that a merge added to a target; a fresh scan is cheap.
+    find "$KORVANA_BUILD" -path '*_autogen/timestamp' -delete 2>/dev/null || true
     cmake --build "$KORVANA_BUILD" --parallel "$(nproc)"
 }

@@ -78,4 +78,21 @@ void setClock(Clock *c)
     g_clock = c;
 }
 
+QRandomGenerator &random()
+{
+    static QRandomGenerator generator;
+    return generator;
+}
+
+void reseedRandomFromClock()
+{
+    const QDateTime now = clock().now();
+    random().seed(static_cast<quint32>(now.toMSecsSinceEpoch() ^ (clock().monotonicMs() << 16)));
+}
+
+int randomBelow(int bound)
+{
+    return bound <= 0 ? 0 : static_cast<int>(random().bounded(static_cast<quint32>(bound)));
+}
+
 } // namespace korvana

@@ -3,6 +3,7 @@
 // platform for. Both can be replaced by tests (a temporary program folder, a fake clock).
 
 #include <QDateTime>
+#include <QRandomGenerator>
 #include <QString>
 
 namespace korvana {
@@ -50,5 +51,12 @@ private:
     QDateTime m_now;
     qint64 m_monotonic = 0;
 };
+
+// The program's random source. Each draw that must not repeat a pattern reseeds it from
+// the clock first, so a fake clock makes the draws repeatable in tests.
+QRandomGenerator &random();
+void reseedRandomFromClock();
+// A whole number from 0 to bound - 1 (0 when bound <= 0).
+int randomBelow(int bound);
 
 } // namespace korvana

@@ -3,6 +3,9 @@
 
 int main(int argc, char **argv)
 {
+    // Window tests draw off screen unless a test run asks for a real display (xcb under Xvfb).
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -15,6 +15,9 @@ struct Command
 };
 
 const Command kCommands[] = {
+    {"protect", "write the protected form of a plain file (content or animation)", runProtect},
+    {"unprotect", "write the plain form of a protected file", runUnprotect},
+    {"diary", "show one day of the study diary, with changed lines flagged", runDiary},
     {"help", "show this overview", nullptr},
 };
 

@@ -7,4 +7,9 @@ namespace korvana::book {
 // (0 success, 1 failure of the work, 2 bad command line).
 int runCommand(const QStringList &args);
 
+// The subcommands; each takes the words after its name.
+int runProtect(const QStringList &args);
+int runUnprotect(const QStringList &args);
+int runDiary(const QStringList &args);
+
 } // namespace korvana::book

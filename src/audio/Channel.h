@@ -1,0 +1,92 @@
+#pragma once
+// One playable stream: a decoder, its position in source frames, an optional end at which
+// it stops on its own, the loop flag, and the frequency attribute (playback rate, speed
+// and pitch together) carried out by libsamplerate. Not thread-safe by itself: the mixer
+// and the library calls take the channel's mutex around every use.
+
+#include "audio/Decoder.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+struct SRC_STATE_tag;
+
+namespace korvana::audio {
+
+// What the mixer observed of a channel since its last play call; tests and benchmarks
+// use it to find the channel's output in the device stream.
+struct ChannelTrace
+{
+    std::chrono::steady_clock::time_point playCalled{};
+    std::chrono::steady_clock::time_point firstFrameMixed{};
+    std::int64_t firstDeviceFrame = -1; // device frame index of the first frame it produced
+    std::int64_t endDeviceFrame = -1;   // device frame index just past its last frame
+};
+
+class Channel
+{
+public:
+    Channel(std::unique_ptr<Decoder> decoder, bool loop, int deviceRate,
+            std::vector<std::uint8_t> ownedBytes = {});
+    ~Channel();
+    Channel(const Channel &) = delete;
+    Channel &operator=(const Channel &) = delete;
+
+    std::mutex &mutex() { return m_mutex; }
+    // Read by the mixer without the mutex to skip idle channels cheaply.
+    bool playingHint() const { return m_playing.load(std::memory_order_relaxed); }
+
+    int sourceRate() const { return m_decoder->sampleRate(); }
+    int sourceChannels() const { return m_decoder->channels(); }
+    std::int64_t lengthFrames() const { return m_length; }
+    std::int64_t positionFrames() const { return m_position; }
+
+    // Starts or resumes from the current position; restart goes back to 0 first.
+    bool play(bool restart);
+    void stop();
+    bool isPlaying() const { return m_playing.load(std::memory_order_relaxed); }
+    bool setPosition(std::int64_t frame);
+    // The channel stops by itself when its position reaches this frame; -1 clears it.
+    // With an end set the loop flag no longer applies: the end of the data is an end too.
+    void setEndFrame(std::int64_t frame) { m_endFrame = frame; }
+    std::int64_t endFrame() const { return m_endFrame; }
+
+    float frequency() const { return m_frequency; }
+    // Hz within 1/256..256 times the device rate; 0 returns to the natural rate.
+    bool setFrequency(float hz);
+
+    // Adds `frames` stereo frames times `gain` into `out` (interleaved left, right).
+    // `deviceFrame` is the device frame index of out[0], kept for the trace.
+    void render(float *out, int frames, float gain, std::int64_t deviceFrame);
+
+    ChannelTrace trace() const { return m_trace; }
+
+private:
+    static long resamplerInput(void *self, float **data);
+    int pullSource(float *dst, int frames);
+    void dropResampler();
+    void mixFrames(const float *src, int frames, float gain, float *out) const;
+
+    std::mutex m_mutex;
+    std::unique_ptr<Decoder> m_decoder;
+    std::vector<std::uint8_t> m_owned;
+    const bool m_loop;
+    const int m_deviceRate;
+    std::int64_t m_length = 0;
+    std::int64_t m_position = 0;
+    std::int64_t m_endFrame = -1;
+    std::atomic<bool> m_playing{false};
+    bool m_sourceDone = false;
+    float m_frequency = 0;
+    SRC_STATE_tag *m_resampler = nullptr;
+    std::vector<std::int16_t> m_pcm;
+    std::vector<float> m_in;
+    std::vector<float> m_out;
+    ChannelTrace m_trace;
+};
+
+} // namespace korvana::audio

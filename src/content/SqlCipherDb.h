@@ -1,0 +1,50 @@
+#pragma once
+// One SQLCipher database file opened with a password (SQLCipher 3.4 format, PRAGMA key).
+// A wrong password, a damaged file or a file that is no database fails to open.
+
+#include "content/RecordSet.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <optional>
+
+struct sqlite3;
+
+namespace korvana {
+
+class SqlCipherDb
+{
+public:
+    enum class Mode { ReadOnly, ReadWrite, Create };
+
+    SqlCipherDb() = default;
+    ~SqlCipherDb();
+    SqlCipherDb(const SqlCipherDb &) = delete;
+    SqlCipherDb &operator=(const SqlCipherDb &) = delete;
+
+    // Opens the file and checks that the password reads it. False, closed, on any failure.
+    bool open(const QString &path, const QByteArray &password, Mode mode = Mode::ReadOnly);
+    bool isOpen() const { return m_db != nullptr; }
+    void close();
+    QString path() const { return m_path; }
+    QString lastError() const { return m_error; }
+
+    // Runs statements without results.
+    bool exec(const QString &sql);
+    // Runs one statement with positional parameters (?1, ?2 ...): nulls, numbers, texts, blobs.
+    bool execute(const QString &sql, const QVariantList &params);
+    // Reads a query's result into an in-memory record set; fields named in singleFields are
+    // read as single precision. Nothing when the query fails.
+    std::optional<RecordSet> query(const QString &sql, const QStringList &singleFields = {});
+
+private:
+    bool fail(const QString &what);
+
+    sqlite3 *m_db = nullptr;
+    QString m_path;
+    QString m_error;
+};
+
+} // namespace korvana

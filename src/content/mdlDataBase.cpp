@@ -1,0 +1,205 @@
+#include "content/mdlDataBase.h"
+
+#include "content/BookSchema.h"
+#include "content/DatabasePasswords.h"
+#include "content/ProgramEnv.h"
+#include "content/SqlCipherDb.h"
+
+#include <QFile>
+
+#include <cmath>
+#include <unistd.h>
+#include <memory>
+
+using korvana::RecordSet;
+using korvana::SqlCipherDb;
+
+namespace mdlDataBase {
+
+namespace {
+
+struct Book
+{
+    RecordSet pages;
+    RecordSet items;
+    RecordSet audio;
+    std::unique_ptr<SqlCipherDb> connection; // cnShuJu
+    QString connectionPath;
+};
+
+Book &book()
+{
+    static Book b;
+    return b;
+}
+
+const QStringList kOverriddenNumbers = {QStringLiteral("坐标左"), QStringLiteral("坐标上"),
+                                        QStringLiteral("坐标宽"), QStringLiteral("坐标高"),
+                                        QStringLiteral("音频起点"), QStringLiteral("音频终点")};
+
+QString numberText(const QVariant &v)
+{
+    const double d = v.toDouble();
+    if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 1e15)
+        return QString::number(static_cast<qlonglong>(d));
+    return QString::number(d, 'g', 17);
+}
+
+// The value a correction puts into an item field, in the item field's own type.
+QVariant asItemNumber(const QString &field, double value)
+{
+    if (korvana::schema::singlePrecisionFields().contains(field))
+        return static_cast<float>(value);
+    return static_cast<qlonglong>(std::llround(value));
+}
+
+void applyCorrections(const QString &file)
+{
+    SqlCipherDb db;
+    if (file.isEmpty() || !db.open(file, QByteArray(korvana::passwords::kCorrections)))
+        return;
+    std::optional<RecordSet> corrections =
+        db.query(QStringLiteral("select * from 书页项目"), korvana::schema::singlePrecisionFields());
+    db.close();
+    if (!corrections)
+        return;
+    RecordSet &items = book().items;
+    if (!items.isOpen())
+        return;
+    for (corrections->moveFirst(); !corrections->eof(); corrections->moveNext()) {
+        const QVariant id = corrections->value(QStringLiteral("id"));
+        bool numeric = false;
+        id.toDouble(&numeric);
+        if (!id.isValid() || !numeric)
+            continue;
+        const QString page = corrections->value(QStringLiteral("书页号")).toString();
+        items.setFilter(QStringLiteral("ID =") + numberText(id) + QStringLiteral(" and [书页号] = '")
+                        + RecordSet::quoted(page) + QStringLiteral("'"));
+        if (items.recordCount() == 0)
+            continue;
+        items.moveFirst();
+        for (const QString &field : kOverriddenNumbers) {
+            const QVariant v = corrections->value(field);
+            bool ok = false;
+            const double d = v.toDouble(&ok);
+            if (v.isValid() && ok && d != 0)
+                items.setValue(field, asItemNumber(field, d));
+        }
+        // The texts always replace the item's, a null included; a correction table without
+        // such a column leaves the item's text alone.
+        for (const QString &field : {QStringLiteral("英文"), QStringLiteral("中文描述")}) {
+            if (corrections->hasField(field))
+                items.setValue(field, corrections->value(field));
+        }
+    }
+    items.setFilter(QString());
+}
+
+} // namespace
+
+RecordSet &rsShuYe()
+{
+    return book().pages;
+}
+
+RecordSet &rsShuYeXiangMu()
+{
+    return book().items;
+}
+
+RecordSet &rsDanYuanYinPin()
+{
+    return book().audio;
+}
+
+void resetBook()
+{
+    Book &b = book();
+    b.pages.close();
+    b.items.close();
+    b.audio.close();
+    b.connection.reset();
+    b.connectionPath.clear();
+}
+
+bool DaKaiShuJuKu(const QString &path, const LoadOptions &options)
+{
+    QString caption;
+    const auto step = [&] {
+        caption += QChar(0x00B7);
+        if (options.progress)
+            options.progress(caption);
+    };
+    resetBook();
+    Book &b = book();
+    step();
+
+    b.connection = std::make_unique<SqlCipherDb>();
+    b.connectionPath = path;
+    const bool open = b.connection->open(path, QByteArray(korvana::passwords::kContentDatabase));
+    const QStringList single = korvana::schema::singlePrecisionFields();
+
+    if (open) {
+        if (auto rs = b.connection->query(QStringLiteral("select * from 书页 order by 顺序"), single))
+            b.pages = std::move(*rs);
+    }
+    step();
+    if (open) {
+        if (auto rs = b.connection->query(QStringLiteral("select * from 书页项目 where ([音频起点] <> 0 and "
+                                                         "[音频终点] <> 0) or [点击执行] = '跳转书页'"),
+                                          single))
+            b.items = std::move(*rs);
+    }
+    step();
+    if (open) {
+        if (auto rs = b.connection->query(QStringLiteral("select * from 单元音频"), single))
+            b.audio = std::move(*rs);
+    }
+    step();
+
+    applyCorrections(options.correctionsFile ? *options.correctionsFile
+                                             : korvana::programPath(QStringLiteral("korvana.xue")));
+    return b.pages.isOpen();
+}
+
+void GuanBiShuJuKu()
+{
+    Book &b = book();
+    if (b.connection)
+        b.connection->close();
+    b.connection.reset();
+    const QString path = b.connectionPath;
+    b.connectionPath.clear();
+    if (path.right(4).toLower() != QLatin1String(".tmp"))
+        return;
+    // Overwrite in place, so the deciphered bytes on disk are replaced rather than only
+    // unlinked, and leave exactly 10,000 zero bytes before deleting.
+    QFile f(path);
+    if (f.open(QIODevice::ReadWrite)) {
+        f.write(QByteArray(10000, '\0'));
+        f.resize(10000);
+        f.flush();
+        ::fsync(f.handle());
+        f.close();
+    }
+    QFile::remove(path);
+}
+
+bool BaoCunErJinZhi(const QVariant &value, const QString &path)
+{
+    bool ok = true;
+    if (QFile::exists(path))
+        ok = QFile::remove(path) && ok;
+    if (!value.isValid())
+        return false;
+    const QByteArray bytes = value.toByteArray();
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    ok = f.write(bytes) == bytes.size() && ok;
+    ok = f.flush() && ok;
+    f.close();
+    return ok && f.error() == QFile::NoError;
+}
+
+} // namespace mdlDataBase

@@ -1,0 +1,46 @@
+#pragma once
+// The book in memory: loading the content database into three record sets, laying the
+// pupil's corrections over the items, and closing and wiping the deciphered copy.
+
+#include "content/RecordSet.h"
+
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <optional>
+
+namespace mdlDataBase {
+
+// The three sets of the loaded book: pages (by 顺序), items that have audio or jump (table
+// order, no filter, no sort) and unit audio tracks. Closed until a load opens them.
+korvana::RecordSet &rsShuYe();
+korvana::RecordSet &rsShuYeXiangMu();
+korvana::RecordSet &rsDanYuanYinPin();
+
+struct LoadOptions
+{
+    // Receives the progress caption after each step: "·", "··", "···", "····".
+    std::function<void(const QString &caption)> progress;
+    // The correction database; unset means korvana.xue in the program folder,
+    // an empty text means no corrections.
+    std::optional<QString> correctionsFile;
+};
+
+// Loads the book from the deciphered content database at path. Every step runs even when
+// one before it failed; the three sets are replaced by what this load reads. The connection
+// stays open until GuanBiShuJuKu. Returns whether rsShuYe is open afterwards.
+bool DaKaiShuJuKu(const QString &path, const LoadOptions &options = {});
+
+// Closes the connection of the last load and, when its file name ends in ".tmp" (without
+// regard to case), overwrites the file with 10,000 zero bytes and deletes it.
+void GuanBiShuJuKu();
+
+// Writes a binary field value to path, replacing any file there. True on success;
+// a null value writes nothing and gives false.
+bool BaoCunErJinZhi(const QVariant &value, const QString &path);
+
+// Closes the three sets and any open connection (for tests and a second load attempt).
+void resetBook();
+
+} // namespace mdlDataBase

@@ -1,0 +1,105 @@
+#include "records/StudyRecords.h"
+
+#include "content/CodePage936.h"
+#include "content/FileBinText.h"
+#include "content/ProgramEnv.h"
+#include "content/mdlDesA.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace mdlFileBinText {
+namespace {
+
+QString g_studyDay;
+
+const QString kSeparator = QStringLiteral("[]");
+const QString kCrLf = QStringLiteral("\r\n");
+
+QString decipherLine(const QString &line, const QString &day)
+{
+    if (line.size() % 2 != 0)
+        return {};
+    QByteArray bytes;
+    mdlDesA::HexToBytes(bytes, mdlDesA::CipherHex(0, mdlDesA::DeriveKeyHex(day), line, 0));
+    return korvana::cp936::decode(bytes);
+}
+
+} // namespace
+
+QString StudyDay()
+{
+    if (g_studyDay.isEmpty())
+        FixStudyDay();
+    return g_studyDay;
+}
+
+void FixStudyDay()
+{
+    g_studyDay = korvana::clock().now().date().toString(QStringLiteral("yyyy_MM_dd"));
+}
+
+void WriteStudyRecord(const QString &text)
+{
+    const QString folder = korvana::programPath(kRecordFolder);
+    QDir().mkpath(folder);
+    const QString info = QDir(folder).filePath(kInfoFileName);
+    WriteTextFile(info, kInfoText);
+    const QString fileName = StudyDay() + QStringLiteral(".txt");
+    const QString target = QFile::exists(info) ? QDir(folder).filePath(fileName) : korvana::programPath(fileName);
+
+    QString plain = QStringLiteral("◆") + korvana::clock().now().time().toString(QStringLiteral("HH:mm:ss"))
+                    + QLatin1Char(' ') + text;
+    plain += kSeparator + RecordChecksum(plain);
+    const QString line = mdlDesA::CipherHex(1, mdlDesA::DeriveKeyHex(StudyDay()), mdlDesA::TextToHex(plain), 0);
+    AppendTextFile(target, line + kCrLf);
+}
+
+QString ReadDayRecords(const QString &fileName)
+{
+    QString path = QDir(korvana::programPath(kRecordFolder)).filePath(fileName);
+    if (!QFile::exists(path))
+        path = korvana::programPath(fileName);
+    if (!QFile::exists(path))
+        return kNoRecords;
+    return ReadDayRecordsFromFile(path, fileName.left(10));
+}
+
+QString ReadDayRecordsFromFile(const QString &path, const QString &day)
+{
+    if (!QFile::exists(path))
+        return kNoRecords;
+    const QStringList lines = ReadTextFile(path).split(kCrLf);
+    QString out;
+    for (qsizetype n = 0; n < lines.size(); ++n) {
+        const QString &line = lines.at(n);
+        if (line.isEmpty())
+            continue;
+        out += QString::number(n).rightJustified(5, QLatin1Char(' ')) + QLatin1Char(' ');
+        const QStringList pieces = decipherLine(line, day).split(kSeparator);
+        if (pieces.size() == 2 && pieces.at(1) == RecordChecksum(pieces.at(0)))
+            out += pieces.at(0);
+        else
+            out += kTamperedLine;
+        out += kCrLf;
+    }
+    return out;
+}
+
+QString RecordChecksum(const QString &text)
+{
+    const QByteArray bytes = korvana::cp936::encode(text);
+    quint32 sum = 0; // wraps like a 32-bit signed sum, without overflow
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<unsigned char>(bytes.at(i));
+        if (korvana::cp936::isLeadByte(b) && i + 1 < bytes.size()) {
+            const auto trail = static_cast<unsigned char>(bytes.at(++i));
+            sum += static_cast<quint32>(static_cast<qint32>(static_cast<qint16>((b << 8) | trail)));
+        } else {
+            sum += b;
+        }
+    }
+    return QString::number(static_cast<qint32>(sum));
+}
+
+} // namespace mdlFileBinText

@@ -1,0 +1,188 @@
+#include "BookFixture.h"
+#include "TestFolder.h"
+#include "content/mdlDataBase.h"
+#include "content/mdlDesA.h"
+#include "reader/frmSplash.h"
+#include "records/StudyRecords.h"
+#include "ui/PlatformServices.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QLockFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using korvana::StartupEnvironment;
+using Outcome = frmSplash::Outcome;
+
+namespace {
+
+class Startup : public ::testing::Test
+{
+protected:
+    Startup()
+    {
+        korvana::setClock(&clock);
+        qputenv("TMPDIR", QFile::encodeName(temp.path()));
+        korvana::ui::setPlatformNoticeResponder([this](const korvana::ui::Notice &n) { notices.push_back(n); });
+        korvana::ui::setUrlOpener([this](const QString &url) { urls << url; });
+        env.lockFilePath = folder.file(QStringLiteral("instance.lock"));
+        env.secondAttemptFolder = second.path();
+        env.freeSpaceMb = [this](const QString &) { return freeMb; };
+        env.revealPauseMs = 0;
+    }
+    ~Startup() override
+    {
+        korvana::setClock(nullptr);
+        qunsetenv("TMPDIR");
+        korvana::ui::setPlatformNoticeResponder({});
+        korvana::ui::setUrlOpener({});
+        korvana::startup::releaseInstanceLock();
+        mdlDataBase::resetBook();
+    }
+
+    // A one-page book, protected with the given key, as korvana.dat.
+    void writeBook(const QString &keyHex = mdlDesA::TextToHex(mdlDesA::ContentKeyText()))
+    {
+        const QString plain = folder.file(QStringLiteral("plain.db"));
+        korvana::test::PageRow page;
+        page.key = QStringLiteral("p1");
+        page.firstPage = 1;
+        page.lastPage = 1;
+        ASSERT_TRUE(korvana::test::writeContentDatabase(plain, {page}, {}, {}));
+        mdlDesA::CipherFile(plain, keyHex, 1, 1, folder.file(QStringLiteral("korvana.dat")));
+        QFile::remove(plain);
+    }
+    void writeNoise(qint64 size)
+    {
+        QByteArray b(size, '\0');
+        QRandomGenerator rng(7);
+        rng.fillRange(reinterpret_cast<quint32 *>(b.data()), size / 4);
+        ASSERT_TRUE(korvana::test::writeFile(folder.file(QStringLiteral("korvana.dat")), b));
+    }
+    QStringList leftovers() const
+    {
+        return QDir(temp.path()).entryList(QDir::Files) + QDir(second.path()).entryList(QDir::Files);
+    }
+
+    korvana::test::TestFolder folder;
+    QTemporaryDir temp;
+    QTemporaryDir second;
+    korvana::FakeClock clock{QDateTime(QDate(2024, 3, 15), QTime(8, 0, 0))};
+    StartupEnvironment env;
+    qint64 freeMb = 100000;
+    std::vector<korvana::ui::Notice> notices;
+    QStringList urls;
+};
+
+} // namespace
+
+TEST_F(Startup, LoadsTheBookHoldsTheFileAndFixesTheDay)
+{
+    writeBook();
+    frmSplash splash(env);
+    EXPECT_EQ(splash.Form_Load(), Outcome::Loaded);
+    EXPECT_TRUE(splash.isVisible());
+    EXPECT_EQ(splash.lblQiDong->text(), QStringLiteral("····"));
+    EXPECT_TRUE(splash.contentFile().isOpen());
+    EXPECT_EQ(mdlDataBase::rsShuYe().recordCount(), 1);
+    EXPECT_EQ(mdlFileBinText::StudyDay(), QStringLiteral("2024_03_15"));
+    EXPECT_EQ(BanBenHao(), QStringLiteral("1.0.00"));
+    EXPECT_TRUE(notices.empty());
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u',').toStdString();
+}
+
+TEST_F(Startup, SecondAttemptWhenTheTemporaryFolderFails)
+{
+    writeBook();
+    qputenv("TMPDIR", QFile::encodeName(temp.filePath(QStringLiteral("does/not/exist"))));
+    frmSplash splash(env);
+    EXPECT_EQ(splash.Form_Load(), Outcome::Loaded);
+    EXPECT_EQ(mdlDataBase::rsShuYe().recordCount(), 1);
+    EXPECT_TRUE(notices.empty());
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u',').toStdString();
+}
+
+TEST_F(Startup, MissingContentFileEndsWithANotice)
+{
+    frmSplash splash(env);
+    EXPECT_EQ(splash.Form_Load(), Outcome::MissingContent);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_TRUE(notices[0].text.contains(QLatin1String("korvana.dat")));
+    EXPECT_TRUE(urls.isEmpty());
+}
+
+TEST_F(Startup, DamagedOrWronglyKeyedContentShowsTheKnownErrorAndOpensTheRepairPage)
+{
+    for (const bool wrongKey : {false, true}) {
+        notices.clear();
+        urls.clear();
+        if (wrongKey)
+            writeBook(QStringLiteral("00112233445566778899AABBCCDDEEFF"));
+        else
+            writeNoise(100'000);
+        korvana::startup::releaseInstanceLock();
+        frmSplash splash(env);
+        EXPECT_EQ(splash.Form_Load(), Outcome::Damaged) << wrongKey;
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_EQ(notices[0].title, QStringLiteral("这是一个已知的系统错误"));
+        EXPECT_EQ(notices[0].text.split(QLatin1Char('\n')).size(), 3);
+        EXPECT_EQ(urls, QStringList{QStringLiteral("https://korvana.example/xiufu/")});
+        EXPECT_FALSE(splash.contentFile().isOpen());
+        EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u',').toStdString();
+    }
+}
+
+TEST_F(Startup, TooLittleDiskSpaceIsNamedWithTheSpaceNeeded)
+{
+    // 50 MB needs 200 MB; with 150 MB free the disk notice comes instead of the error.
+    writeNoise(50 * 1024 * 1024);
+    freeMb = 150;
+    frmSplash splash(env);
+    EXPECT_EQ(splash.Form_Load(), Outcome::NoDiskSpace);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].title, QStringLiteral("清理垃圾"));
+    EXPECT_TRUE(notices[0].text.endsWith(QStringLiteral("盘空间不足200兆，请清理！"))) << notices[0].text.toStdString();
+    EXPECT_TRUE(urls.isEmpty());
+
+    // A file under about 16.7 MB needs nothing, so even a full disk gives the error notice.
+    korvana::startup::releaseInstanceLock();
+    notices.clear();
+    writeNoise(16 * 1024 * 1024);
+    freeMb = 0;
+    frmSplash small(env);
+    EXPECT_EQ(small.Form_Load(), Outcome::Damaged);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].title, QStringLiteral("这是一个已知的系统错误"));
+}
+
+TEST_F(Startup, ASecondInstanceEndsSilently)
+{
+    writeBook();
+    QLockFile running(env.lockFilePath);
+    ASSERT_TRUE(running.tryLock(0));
+    frmSplash splash(env);
+    EXPECT_EQ(splash.Form_Load(), Outcome::SecondInstance);
+    EXPECT_FALSE(splash.isVisible());
+    EXPECT_TRUE(notices.empty());
+    EXPECT_FALSE(mdlDataBase::rsShuYe().isOpen());
+}
+
+TEST(StartupProcess, TheProgramStartedTwiceEndsWithoutAWindow)
+{
+    QTemporaryDir tmp;
+    QLockFile running(QDir(tmp.path()).filePath(QStringLiteral("KorvanaMain-%1.lock").arg(::getuid())));
+    ASSERT_TRUE(running.tryLock(0));
+    QProcess p;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert(QStringLiteral("TMPDIR"), tmp.path());
+    e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    p.setProcessEnvironment(e);
+    p.start(QStringLiteral(KORVANA_MAIN_EXE), {});
+    ASSERT_TRUE(p.waitForFinished(20000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0);
+}
