@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <cmath>
+
 namespace korvana::reader::pictures {
 namespace {
 
@@ -110,12 +112,27 @@ QPixmap pageAreaBackground()
 
 QPixmap sidePanelBackground()
 {
+    // Seamless: a warm ground with small stars placed away from the tile's edges.
     QPixmap pm(64, 64);
+    pm.fill(QColor(0xFF, 0xF1, 0xCC));
     QPainter p(&pm);
-    QLinearGradient g(0, 0, 64, 64);
-    g.setColorAt(0, QColor(0xFF, 0xF3, 0xD6));
-    g.setColorAt(1, QColor(0xFF, 0xE8, 0xB8));
-    p.fillRect(pm.rect(), g);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xFF, 0xE2, 0x9E));
+    for (const QPointF c : {QPointF(16, 20), QPointF(46, 48)}) {
+        QPainterPath star;
+        for (int i = 0; i < 10; ++i) {
+            const double r = i % 2 ? 2.5 : 6.0;
+            const double a = i * 3.14159265 / 5 - 3.14159265 / 2;
+            const QPointF pt(c.x() + r * std::cos(a), c.y() + r * std::sin(a));
+            if (i == 0)
+                star.moveTo(pt);
+            else
+                star.lineTo(pt);
+        }
+        star.closeSubpath();
+        p.drawPath(star);
+    }
     return pm;
 }
 

@@ -167,6 +167,13 @@ void frmXiaoXueEn::buildControls()
                                           " font-weight: bold; }"));
     lblYinLiang->setStyleSheet(QStringLiteral("QLabel { border: 2px solid #7AC0DD; border-radius: 4px;"
                                               " background: #FFF6D5; font-weight: bold; }"));
+    for (const auto &[caption, name] : {std::pair{QStringLiteral("音量"), QStringLiteral("lblYinLiangMing")},
+                                         std::pair{QStringLiteral("语速"), QStringLiteral("lblYuSuMing")}}) {
+        auto *l = new QLabel(caption, picCeBian);
+        l->setObjectName(name);
+        l->setAlignment(Qt::AlignCenter);
+        l->setStyleSheet(QStringLiteral("color: #1E4F91; font-size: 11px;"));
+    }
     picTiShi = new QWidget(picCeBian);
     picTiShi->setObjectName(QStringLiteral("picTiShi"));
     lblBiLi = new QLabel(QStringLiteral("100%"), picCeBian);
@@ -279,6 +286,10 @@ void frmXiaoXueEn::layoutSidePanel()
     for (int i = 0; i < 3; ++i)
         imgDongHua[static_cast<size_t>(i)]->setGeometry(m + i * 46, t, 42, 26);
     y += 4;
+    t = row(14);
+    picCeBian->findChild<QLabel *>(QStringLiteral("lblYinLiangMing"))->setGeometry(m, t, half - 20, 14);
+    picCeBian->findChild<QLabel *>(QStringLiteral("lblYuSuMing"))->setGeometry(m + half, t, half - 20, 14);
+    y -= 4;
     t = row(28);
     lblYinLiang->setGeometry(m, t, half - 20, 28);
     lblYuSu->setGeometry(m + half, t, half - 20, 28);
@@ -342,13 +353,31 @@ void frmXiaoXueEn::closeEvent(QCloseEvent *event)
         event->accept();
         return;
     }
-    // A close from the window system (close box, Alt+F4) is the pupil's: it asks first.
-    if (Form_QueryUnload(event->spontaneous() ? 0 : 1)) {
+    // Every close but the program's own is the pupil's (close box, Alt+F4): it asks first.
+    if (Form_QueryUnload(m_programClose ? 1 : 0)) {
         event->ignore();
         return;
     }
     Form_Unload();
     event->accept();
+}
+
+void frmXiaoXueEn::closeByProgram()
+{
+    m_programClose = true;
+    close();
+    m_programClose = false;
+}
+
+void frmXiaoXueEn::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The window frame is known only once the window is on the screen: keep the first
+    // placement inside the work area then.
+    if (!m_placedOnce) {
+        m_placedOnce = true;
+        QTimer::singleShot(150, this, [this] { mdlTaskBarH::FitToWorkArea(this); });
+    }
 }
 
 bool frmXiaoXueEn::eventFilter(QObject *watched, QEvent *event)

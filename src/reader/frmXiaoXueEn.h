@@ -59,6 +59,8 @@ public:
     // true when the close is cancelled.
     bool Form_QueryUnload(int unloadMode);
     void Form_Unload();
+    // Closes the reader on the program's own account: no question is asked.
+    void closeByProgram();
 
     // --- Pages ---
     void muShuYeGengHuan(const QString &key);
@@ -191,6 +193,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -215,6 +218,8 @@ private:
     QRect m_pageTw;
     QSize m_savedResolution;
     bool m_unloaded = false;
+    bool m_programClose = false;
+    bool m_placedOnce = false;
     bool m_quanPingHighlight = false;
 };
 
