@@ -197,6 +197,8 @@ void frmDialog::layoutAndShow(const QString &text)
     const int height = 2 * label.top() + label.height();
     resize(width, height);
     txtDialog->setPlainText(text);
+    // The window's title carries the text too, so screen readers and window tools can read it.
+    setWindowTitle(text);
     txtDialog->setGeometry(label);
     txtDialog->horizontalScrollBar()->setValue(0);
     txtDialog->verticalScrollBar()->setValue(0);
@@ -264,6 +266,7 @@ void frmDialog::tmrTransparent_Timer()
         m_fadeLevel = 0;
         tmrTransparent->stop();
         txtDialog->clear();
+        setWindowTitle(QString());
         hide();
     }
 }
@@ -293,6 +296,7 @@ void frmDialog::HideNow()
     m_fadeLevel = 0;
     // The text goes with the bubble, so that the same text shows again when asked for.
     txtDialog->clear();
+    setWindowTitle(QString());
     hide();
 }
 

@@ -3,6 +3,7 @@
 # offscreen platform cannot show: focus, activation, real input during a wait, stacking.
 # Usage: run_under_xvfb.sh <test program> [arguments...]
 # Exits 77 (skipped) when no X server can be started here.
+# KORVANA_XVFB_SCREEN sets the screen (width x height x depth; default 1280x800x24).
 set -u
 
 program=$1
@@ -27,7 +28,7 @@ cleanup() {
 trap cleanup EXIT
 
 # The server picks a free display number and writes it to descriptor 5.
-Xvfb -displayfd 5 -screen 0 1280x800x24 -nolisten tcp -noreset 5>"$work/display" 2>"$work/xvfb.log" &
+Xvfb -displayfd 5 -screen 0 "${KORVANA_XVFB_SCREEN:-1280x800x24}" -nolisten tcp -noreset 5>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
 for _ in $(seq 1 100); do
     [ -s "$work/display" ] && break
