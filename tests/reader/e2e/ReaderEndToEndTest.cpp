@@ -1,0 +1,455 @@
+// The installed program as a pupil uses it, on a private X server with a window manager:
+// start KorvanaMain from a program folder with the demo book, click a sentence on the page
+// shown first, hear its stretch (SDL's disk device records what reached the speakers), read
+// the bubble, turn the page with 下一页, close the window, confirm the exit question, and
+// find the end of studying in the diary. Input comes from xdotool; the program runs in its
+// own process with its own temporary folder, home and settings.
+
+#include "content/ProgramEnv.h"
+#include "content/mdlIniFile.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <iostream>
+#include <optional>
+#include <vector>
+
+namespace {
+
+constexpr int kTwipsPerPixel = 15;
+constexpr int kSidePanelPx = 150;   // the reader's side panel
+constexpr int kDeviceRate = 44100;  // the audio engine's output rate (stereo float)
+constexpr float kSilence = 0.003F;  // about -50 dBFS: below every spoken sound, above codec noise
+const QString kTitle = QStringLiteral("小学英语点读");
+
+struct ToolResult
+{
+    int exitCode = -1;
+    QString out;
+};
+
+ToolResult runTool(const QString &program, const QStringList &args, int timeoutMs = 20000)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForStarted(5000) || !p.waitForFinished(timeoutMs)) {
+        ADD_FAILURE() << "tool did not run: " << program.toStdString() << ' ' << args.join(QLatin1Char(' ')).toStdString();
+        return {};
+    }
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromUtf8(p.readAllStandardOutput()).trimmed()};
+}
+
+QString xdotool(const QStringList &args)
+{
+    return runTool(QStringLiteral("xdotool"), args).out;
+}
+
+// Polls `done` every `pollMs` until it holds or `timeoutMs` passed. A loaded machine delays
+// everything, so the limits are generous and the polls cheap.
+bool waitUntil(const std::function<bool()> &done, int timeoutMs, int pollMs = 100)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > timeoutMs)
+            return false;
+        QThread::msleep(static_cast<unsigned long>(pollMs));
+    }
+    return true;
+}
+
+// Visible top-level windows whose title matches the regular expression.
+QStringList windowsNamed(const QString &pattern)
+{
+    return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), pattern})
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QString windowName(const QString &id)
+{
+    return xdotool({QStringLiteral("getwindowname"), id});
+}
+
+// The window's inner rectangle on the screen. xwininfo reads it straight from the server;
+// xdotool's own geometry is off by the frame under some window managers.
+QRect windowRect(const QString &id)
+{
+    const QString info = runTool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id}).out;
+    auto field = [&](const char *name) {
+        const QRegularExpression re(QString::fromLatin1(name) + QStringLiteral(":\\s*(-?\\d+)"));
+        return re.match(info).captured(1).toInt();
+    };
+    return QRect(field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height"));
+}
+
+QImage screenshot(const QString &dir, const QString &name)
+{
+    const QString path = QDir(dir).filePath(name);
+    runTool(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path});
+    return QImage(path);
+}
+
+// The share of pixels inside `area` that differ clearly between two screenshots, leaving
+// out the rectangles in `ignore` (the bubble and other floating windows).
+double changedShare(const QImage &a, const QImage &b, const QRect &area, const std::vector<QRect> &ignore)
+{
+    qint64 counted = 0;
+    qint64 changed = 0;
+    for (int y = area.top(); y <= area.bottom(); y += 2) {
+        for (int x = area.left(); x <= area.right(); x += 2) {
+            bool skip = false;
+            for (const QRect &r : ignore)
+                skip = skip || r.contains(x, y);
+            if (skip)
+                continue;
+            const QColor p = a.pixelColor(x, y);
+            const QColor q = b.pixelColor(x, y);
+            ++counted;
+            if (std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) + std::abs(p.blue() - q.blue()) > 60)
+                ++changed;
+        }
+    }
+    return counted ? static_cast<double>(changed) / static_cast<double>(counted) : 0.0;
+}
+
+// What the program's mixer handed to SDL's disk device: interleaved stereo floats.
+class DeviceOutput
+{
+public:
+    explicit DeviceOutput(QString path) : m_path(std::move(path)) {}
+
+    qint64 frames() const { return QFileInfo(m_path).size() / static_cast<qint64>(2 * sizeof(float)); }
+
+    // The loudness (largest absolute sample of both channels) of frames [from, to).
+    std::vector<float> levels(qint64 from, qint64 to) const
+    {
+        std::vector<float> out;
+        QFile f(m_path);
+        if (from >= to || !f.open(QIODevice::ReadOnly) || !f.seek(from * 2 * static_cast<qint64>(sizeof(float))))
+            return out;
+        const QByteArray bytes = f.read((to - from) * 2 * static_cast<qint64>(sizeof(float)));
+        const auto n = static_cast<size_t>(bytes.size()) / (2 * sizeof(float));
+        out.resize(n);
+        for (size_t i = 0; i < n; ++i) {
+            float s[2];
+            std::memcpy(s, bytes.constData() + i * sizeof(s), sizeof(s));
+            out[i] = std::max(std::fabs(s[0]), std::fabs(s[1]));
+        }
+        return out;
+    }
+
+    // The first frame at or after `from` that is not silent.
+    std::optional<qint64> firstSound(qint64 from) const
+    {
+        const std::vector<float> l = levels(from, frames());
+        for (size_t i = 0; i < l.size(); ++i)
+            if (l[i] > kSilence)
+                return from + static_cast<qint64>(i);
+        return std::nullopt;
+    }
+
+private:
+    QString m_path;
+};
+
+double number(const QJsonValue &v)
+{
+    return v.isDouble() ? v.toDouble() : v.toString().toDouble();
+}
+
+// The page's fitted picture inside the page area (all in twips), as the reader lays it out:
+// the book's design size (its first page) scaled to the area, never wider than the page,
+// centred.
+QRectF fittedPage(double areaW, double areaH, double yeKuan, double yeGao, double pageRight, double pageBottom)
+{
+    double w = 0;
+    double h = 0;
+    if (areaW / areaH >= yeKuan / yeGao) {
+        h = areaH;
+        w = areaH / yeGao * yeKuan;
+    } else {
+        w = areaW;
+        h = areaW / yeKuan * yeGao;
+    }
+    w = std::round(w);
+    h = std::round(h);
+    if (w > pageRight) {
+        w = pageRight;
+        h = pageBottom;
+    }
+    return QRectF(std::round((areaW - w) / 2), std::round((areaH - h) / 2), w, h);
+}
+
+class ReaderEndToEnd : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_program = m_dir.filePath(QStringLiteral("program"));
+        // A fresh copy of the installed program folder, so that no earlier run's diary or
+        // settings are found.
+        ASSERT_EQ(runTool(QStringLiteral("cp"), {QStringLiteral("-a"), QStringLiteral(KORVANA_E2E_INSTALL_DIR), m_program})
+                      .exitCode,
+                  0);
+        for (const char *sub : {"tmp", "home", "config", "data", "cache", "runtime"})
+            ASSERT_TRUE(QDir(m_dir.path()).mkpath(QString::fromLatin1(sub)));
+        QFile::setPermissions(m_dir.filePath(QStringLiteral("runtime")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        m_audio = m_dir.filePath(QStringLiteral("device-out.raw"));
+
+        // Settings of this pupil: the page does not read aloud under a merely passing mouse
+        // (the click alone plays), and no web page opens at exit.
+        korvana::setProgramFolder(m_program);
+        korvana::setExecutableBaseName(QStringLiteral("KorvanaMain"));
+        ASSERT_NE(mdlIniFile::WriteIniString(QStringLiteral("shuye"), QStringLiteral("yidaolangdu"), QStringLiteral("没选")), 0);
+        ASSERT_NE(mdlIniFile::WriteIniString(QStringLiteral("shuye"), QStringLiteral("tuichufangwen"), QStringLiteral("没选")), 0);
+    }
+
+    void TearDown() override
+    {
+        if (m_reader.state() != QProcess::NotRunning) {
+            m_reader.kill();
+            m_reader.waitForFinished(5000);
+        }
+        korvana::setProgramFolder(QString());
+        korvana::setExecutableBaseName(QString());
+        if (HasFailure()) {
+            std::cerr << "program output:\n" << m_reader.readAll().toStdString() << '\n';
+            const QString keep = qEnvironmentVariable("KORVANA_E2E_KEEP");
+            if (!keep.isEmpty())
+                runTool(QStringLiteral("cp"), {QStringLiteral("-a"), m_dir.path(), keep});
+        }
+    }
+
+    QJsonObject inspectBook()
+    {
+        const ToolResult r = runTool(QDir(m_program).filePath(QStringLiteral("korvana-book")),
+                                     {QStringLiteral("inspect"), QDir(m_program).filePath(QStringLiteral("korvana.dat"))});
+        EXPECT_EQ(r.exitCode, 0);
+        return QJsonDocument::fromJson(r.out.toUtf8()).object();
+    }
+
+    void startReader()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("TMPDIR"), m_dir.filePath(QStringLiteral("tmp")));
+        env.insert(QStringLiteral("HOME"), m_dir.filePath(QStringLiteral("home")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), m_dir.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), m_dir.filePath(QStringLiteral("cache")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.filePath(QStringLiteral("runtime")));
+        env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("disk"));
+        env.insert(QStringLiteral("SDL_DISKAUDIOFILE"), m_audio);
+        env.insert(QStringLiteral("SDL_DISKAUDIODELAY"), QStringLiteral("5")); // about 4.6 x real time
+        env.remove(QStringLiteral("SDL_DISKAUDIOFILEIN"));
+        m_reader.setProcessEnvironment(env);
+        m_reader.setWorkingDirectory(m_program);
+        m_reader.setProcessChannelMode(QProcess::MergedChannels);
+        m_reader.start(QDir(m_program).filePath(QStringLiteral("KorvanaMain")), {});
+        ASSERT_TRUE(m_reader.waitForStarted(10000));
+    }
+
+    QTemporaryDir m_dir;
+    QString m_program;
+    QString m_audio;
+    QProcess m_reader;
+};
+
+TEST_F(ReaderEndToEnd, PupilReadsASentenceTurnsThePageAndQuits)
+{
+    // The book as the program will load it.
+    const QJsonObject book = inspectBook();
+    ASSERT_TRUE(book.value(QStringLiteral("loaded")).toBool());
+    const QJsonArray pages = book.value(QStringLiteral("pages")).toArray();
+    ASSERT_GE(pages.size(), 2);
+    // Pages come in reading order; the first gives the design size of every page.
+    const QJsonObject first = pages.first().toObject();
+    const double yeKuan = number(first[QStringLiteral("坐标宽")]) - number(first[QStringLiteral("坐标左")]);
+    const double yeGao = number(first[QStringLiteral("坐标高")]) - number(first[QStringLiteral("坐标上")]);
+    // With no settings the reader reopens printed page 2.
+    QJsonObject shown;
+    qsizetype shownIndex = -1;
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        const QJsonObject p = pages.at(i).toObject();
+        if (number(p[QStringLiteral("起始页数")]) == 2 || number(p[QStringLiteral("结束页数")]) == 2) {
+            shown = p;
+            shownIndex = i;
+            break;
+        }
+    }
+    ASSERT_GE(shownIndex, 0) << "no page carries printed page 2";
+    ASSERT_LT(shownIndex + 1, pages.size()) << "the page shown first has no next page";
+    const QJsonObject next = pages.at(shownIndex + 1).toObject();
+    const QString shownKey = shown[QStringLiteral("书页号")].toString();
+
+    // A plain sentence of that page: its own stretch (not a group's), both texts, and a
+    // stretch well inside the unit audio, so that playing from the start would show.
+    QJsonObject item;
+    for (const QJsonValue &v : book.value(QStringLiteral("items")).toArray()) {
+        const QJsonObject it = v.toObject();
+        if (it[QStringLiteral("书页号")].toString() == shownKey && it[QStringLiteral("点击执行")].toString() == QStringLiteral("播放录音")
+            && it[QStringLiteral("关联序号")].isNull() && it[QStringLiteral("英文")].isString()
+            && it[QStringLiteral("中文描述")].isString() && it[QStringLiteral("英文")].toString().contains(QLatin1Char(' '))
+            && number(it[QStringLiteral("音频起点")]) > 1.0) {
+            item = it;
+            break;
+        }
+    }
+    ASSERT_FALSE(item.isEmpty()) << "no plain sentence on page " << shownKey.toStdString();
+    const double stretch = number(item[QStringLiteral("音频终点")]) - number(item[QStringLiteral("音频起点")]);
+    const QString english = item[QStringLiteral("英文")].toString();
+    const QString chinese = item[QStringLiteral("中文描述")].toString();
+    ASSERT_GT(stretch, 0.5);
+
+    // Keep the pointer off the window while it opens.
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
+    startReader();
+
+    // The reader's first layout pass shows the speed hint and reopens the saved page in the
+    // same step: once the hint is on the screen, the page is in place for the next input.
+    QString reader;
+    ASSERT_TRUE(waitUntil([&] {
+        const QStringList w = windowsNamed(QStringLiteral("^") + kTitle + QStringLiteral(" \\["));
+        reader = w.value(0);
+        return !reader.isEmpty() && !windowsNamed(QStringLiteral("调整朗读语速")).isEmpty();
+    }, 60000)) << "the reader window did not come up";
+    // Let the window manager finish placing it: the same geometry twice in a row.
+    QRect win;
+    ASSERT_TRUE(waitUntil([&] {
+        const QRect a = windowRect(reader);
+        QThread::msleep(300);
+        win = windowRect(reader);
+        return a == win && win.width() > kSidePanelPx;
+    }, 20000));
+
+    // Where the item is on the screen.
+    const double areaW = (win.width() - kSidePanelPx) * kTwipsPerPixel;
+    const double areaH = win.height() * kTwipsPerPixel;
+    const double pageW = number(shown[QStringLiteral("坐标宽")]) - number(shown[QStringLiteral("坐标左")]);
+    const double pageH = number(shown[QStringLiteral("坐标高")]) - number(shown[QStringLiteral("坐标上")]);
+    const QRectF page = fittedPage(areaW, areaH, yeKuan, yeGao, number(shown[QStringLiteral("坐标宽")]),
+                                   number(shown[QStringLiteral("坐标高")]));
+    const double scaleX = page.width() / pageW;
+    const double scaleY = page.height() / pageH;
+    const double cx = page.left() + (number(item[QStringLiteral("坐标左")]) + number(item[QStringLiteral("坐标宽")]) / 2) * scaleX;
+    const double cy = page.top() + (number(item[QStringLiteral("坐标上")]) + number(item[QStringLiteral("坐标高")]) / 2) * scaleY;
+    const QPoint target(win.left() + static_cast<int>(cx / kTwipsPerPixel), win.top() + static_cast<int>(cy / kTwipsPerPixel));
+    const QRect pageArea(win.left(), win.top(), win.width() - kSidePanelPx, win.height());
+
+    // (b) Pointing at the sentence shows its texts in the bubble.
+    const DeviceOutput device(m_audio);
+    const qint64 beforeClick = device.frames();
+    xdotool({QStringLiteral("mousemove"), QString::number(target.x()), QString::number(target.y())});
+    QString bubble;
+    const bool bubbleShown = waitUntil([&] {
+        for (const QString &w : windowsNamed(QRegularExpression::escape(english.section(QLatin1Char(' '), 0, 1)))) {
+            const QString name = windowName(w);
+            if (name.contains(english) && name.contains(chinese)) {
+                bubble = name;
+                return true;
+            }
+        }
+        return false;
+    }, 20000);
+    EXPECT_TRUE(bubbleShown) << "no bubble with \"" << chinese.toStdString() << "\" and \"" << english.toStdString() << '"';
+    EXPECT_TRUE(bubble.startsWith(chinese)) << "the Chinese line comes first: " << bubble.toStdString();
+
+    // (a) The click plays exactly the item's stretch.
+    ASSERT_FALSE(device.firstSound(beforeClick)) << "sound before the click";
+    xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    std::optional<qint64> start;
+    ASSERT_TRUE(waitUntil([&] { return (start = device.firstSound(beforeClick)).has_value(); }, 20000))
+        << "the click played nothing";
+    // Listen on for three seconds of device time past the stretch: the next sentence of the
+    // unit audio starts within that, so a stretch that runs on would be heard.
+    const qint64 listen = static_cast<qint64>((stretch + 3.0) * kDeviceRate);
+    ASSERT_TRUE(waitUntil([&] { return device.frames() >= *start + listen; }, 30000));
+    const std::vector<float> heard = device.levels(*start, *start + listen);
+    qint64 last = 0;
+    for (size_t i = 0; i < heard.size(); ++i)
+        if (heard[i] > kSilence)
+            last = static_cast<qint64>(i);
+    const double soundSeconds = static_cast<double>(last + 1) / kDeviceRate;
+    // The stretch is the spoken sentence padded to a tenth of a second: what sounds lies
+    // inside it, give or take one MP3 frame (52 ms at 22.05 kHz) of codec and resampler
+    // smear, and fills most of it (speech is at least half of every padded stretch).
+    EXPECT_LE(soundSeconds, stretch + 0.06) << "sound ran past the stretch of " << stretch << " s";
+    EXPECT_GE(soundSeconds, 0.5 * stretch) << "sound much shorter than the stretch of " << stretch << " s";
+    std::cout << "stretch " << stretch << " s, sound heard for " << soundSeconds << " s\n";
+
+    // (c) 下一页 turns to the next page. Floating windows (the bubble) are left out of the
+    // comparison wherever they were before or after.
+    std::vector<QRect> floating;
+    auto addFloating = [&] {
+        for (const QString &w : windowsNamed(QStringLiteral(".")))
+            if (const QRect r = windowRect(w); w != reader && !r.contains(pageArea))
+                floating.push_back(r.adjusted(-2, -2, 2, 2));
+    };
+    addFloating();
+    const QImage before = screenshot(m_dir.path(), QStringLiteral("before.png"));
+    ASSERT_FALSE(before.isNull());
+    // The side panel's first row: 上一页 and 下一页, 65 x 30 pixels each, 8 pixels in.
+    const QPoint nextButton(win.right() - kSidePanelPx + 1 + 8 + 65 + 4 + 32, win.top() + 8 + 15);
+    xdotool({QStringLiteral("mousemove"), QString::number(nextButton.x()), QString::number(nextButton.y()),
+             QStringLiteral("click"), QStringLiteral("1")});
+    double share = 0;
+    const bool turned = waitUntil([&] {
+        addFloating();
+        const QImage after = screenshot(m_dir.path(), QStringLiteral("after.png"));
+        share = after.isNull() ? 0 : changedShare(before, after, pageArea, floating);
+        return share > 0.03;
+    }, 20000, 300);
+    EXPECT_TRUE(turned) << "the page area did not change (" << share * 100 << " % of pixels)";
+    std::cout << "page area changed in " << share * 100 << " % of its pixels\n";
+
+    // (d) Closing asks first; 确定 (the default, Return) ends the program.
+    xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), reader});
+    QString box;
+    ASSERT_TRUE(waitUntil([&] {
+        xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("alt+F4")});
+        return waitUntil([&] {
+            box = windowsNamed(QStringLiteral("^") + kTitle + QStringLiteral("$")).value(0);
+            return !box.isEmpty();
+        }, 15000);
+    }, 40000, 0)) << "no exit question";
+    EXPECT_EQ(m_reader.state(), QProcess::Running) << "the program ended without asking";
+    xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), box});
+    xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    ASSERT_TRUE(m_reader.waitForFinished(30000)) << "the program did not end after 确定";
+    EXPECT_EQ(m_reader.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(m_reader.exitCode(), 0);
+
+    // The diary of the day ends with the end of studying.
+    const QDir diaries(QDir(m_program).filePath(QStringLiteral("xuexijilu")));
+    const QStringList days = diaries.entryList({QStringLiteral("????_??_??.txt")}, QDir::Files);
+    ASSERT_EQ(days.size(), 1) << "diary files: " << diaries.entryList(QDir::Files).join(QLatin1Char(' ')).toStdString();
+    const ToolResult diary = runTool(QDir(m_program).filePath(QStringLiteral("korvana-book")),
+                                     {QStringLiteral("diary"), diaries.filePath(days.first())});
+    EXPECT_EQ(diary.exitCode, 0) << diary.out.toStdString();
+    EXPECT_TRUE(diary.out.contains(QStringLiteral("开始学习"))) << diary.out.toStdString();
+    EXPECT_TRUE(diary.out.endsWith(QStringLiteral("结束学习"))) << diary.out.toStdString();
+
+    // The page read last is the one turned to: the settings keep its first printed number.
+    EXPECT_EQ(mdlIniFile::ReadIniInt(QStringLiteral("shuye"), QStringLiteral("yeshu"), -1),
+              static_cast<int>(number(next[QStringLiteral("起始页数")])));
+}
+
+} // namespace
