@@ -1,0 +1,265 @@
+// Turning to the next page in the reader, without a transition: from the click on 下一页
+// (cmdFanYe_Click(1)) until the page area has been painted with the new page.
+// Run: build/bench/page_turn_bench [--benchmark_repetitions=3]
+//
+// The book is made here: pages of 2000 x 2800 pixels stored as JPEG (quality 85; drawn text
+// boxes, gradients, pictures and grain, so that the files are as hard to decode as scans),
+// each with 30 items, all pages on one unit track that is not loaded (the audio does not
+// take part). The reader runs offscreen on a 1920 x 1080 screen, where the page is fitted
+// to the height of the page area.
+//
+// BM_NextPage       click -> picShuYe->repaint() returned (the paint is synchronous)
+// BM_DecodeJpeg     only QPixmap::loadFromData of one page, the floor of a page turn
+//
+// Each iteration is timed by hand; the median of the single turns is reported as the
+// counter median_ms (the framework's own time is their mean).
+
+#include "content/ProgramEnv.h"
+#include "content/mdlDataBase.h"
+#include "content/mdlIniFile.h"
+#include "reader/frmXiaoXueEn.h"
+#include "ui/Tiling.h"
+
+#include "BookFixture.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPixmap>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kPageWidth = 2000;
+constexpr int kPageHeight = 2800;
+constexpr int kPages = 6;
+constexpr int kItemsPerPage = 30;
+
+QByteArray pageJpeg(int number)
+{
+    QImage image(kPageWidth, kPageHeight, QImage::Format_RGB32);
+    QLinearGradient paper(0, 0, kPageWidth, kPageHeight);
+    paper.setColorAt(0, QColor(250, 247, 238));
+    paper.setColorAt(1, QColor(236, 242, 250));
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(image.rect(), paper);
+    QRandomGenerator rng(static_cast<quint32>(number) * 7919U + 1U);
+    QFont font(QStringLiteral("Noto Sans CJK SC"));
+    font.setPixelSize(54);
+    p.setFont(font);
+    for (int i = 0; i < kItemsPerPage; ++i) {
+        const QRect box(120 + (i % 2) * 900, 200 + (i / 2) * 170, 780, 140);
+        p.setBrush(QColor::fromHsv(static_cast<int>(rng.bounded(360)), 60, 245));
+        p.setPen(QPen(QColor(90, 120, 180), 4));
+        p.drawRoundedRect(box, 24, 24);
+        p.setPen(QColor(30, 40, 90));
+        p.drawText(box.adjusted(24, 10, -24, -60), QStringLiteral("Page %1, sentence %2.").arg(number).arg(i + 1));
+        p.drawText(box.adjusted(24, 74, -24, 0), QStringLiteral("第%1页，第%2句。").arg(number).arg(i + 1));
+    }
+    // A few pictures: shaded circles.
+    for (int i = 0; i < 8; ++i) {
+        const QPointF c(rng.bounded(kPageWidth), rng.bounded(kPageHeight));
+        QRadialGradient g(c, 220);
+        g.setColorAt(0, QColor::fromHsv(static_cast<int>(rng.bounded(360)), 200, 255));
+        g.setColorAt(1, QColor(0, 0, 0, 0));
+        p.setPen(Qt::NoPen);
+        p.setBrush(g);
+        p.drawEllipse(c, 220, 220);
+    }
+    p.end();
+    // The grain of a scan.
+    for (int y = 0; y < kPageHeight; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < kPageWidth; ++x) {
+            const int d = static_cast<int>(rng.bounded(9)) - 4;
+            const QRgb c = line[x];
+            line[x] = qRgb(std::clamp(qRed(c) + d, 0, 255), std::clamp(qGreen(c) + d, 0, 255),
+                           std::clamp(qBlue(c) + d, 0, 255));
+        }
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG", 85);
+    return bytes;
+}
+
+// The book, the program folder and the reader, made once for every benchmark.
+struct Reader
+{
+    QTemporaryDir dir;
+    std::unique_ptr<frmXiaoXueEn> window;
+    QByteArray firstJpeg;
+
+    Reader()
+    {
+        using korvana::test::ItemRow;
+        using korvana::test::PageRow;
+        std::vector<PageRow> pages;
+        std::vector<ItemRow> items;
+        for (int n = 1; n <= kPages; ++n) {
+            PageRow page;
+            page.key = QString::number(n);
+            page.order = n;
+            page.picture = pageJpeg(n);
+            page.unitAudioKey = QStringLiteral("U1");
+            page.firstPage = page.lastPage = n;
+            page.right = kPageWidth * 15;
+            page.bottom = kPageHeight * 15;
+            if (n == 1)
+                firstJpeg = page.picture.toByteArray();
+            pages.push_back(page);
+            for (int i = 0; i < kItemsPerPage; ++i) {
+                ItemRow item;
+                item.id = n * 100 + i;
+                item.page = page.key;
+                item.order = i + 1;
+                item.left = (120 + (i % 2) * 900) * 15;
+                item.top = (200 + (i / 2) * 170) * 15;
+                item.width = 780 * 15;
+                item.height = 140 * 15;
+                item.start = 1.0 + i;
+                item.end = 1.8 + i;
+                items.push_back(item);
+            }
+        }
+        const QString db = dir.filePath(QStringLiteral("content.db"));
+        if (!korvana::test::writeContentDatabase(db, pages, items, {{QStringLiteral("U1"), QByteArray("not audio")}}))
+            qFatal("cannot write the book");
+        korvana::setProgramFolder(dir.path());
+        korvana::setExecutableBaseName(QStringLiteral("KorvanaMain"));
+        // No page-turn effect.
+        for (const char *key : {"donghua1", "donghua2", "donghua3"})
+            mdlIniFile::WriteIniString(QStringLiteral("shuye"), QString::fromLatin1(key), QStringLiteral("0"));
+        mdlDataBase::LoadOptions options;
+        options.correctionsFile = QString();
+        if (!mdlDataBase::DaKaiShuJuKu(db, options))
+            qFatal("cannot load the book");
+        mdlDataBase::GuanBiShuJuKu();
+
+        window = std::make_unique<frmXiaoXueEn>();
+        window->Form_Load();
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window.get()))
+            qFatal("the reader did not show");
+        // The first layout pass (50 ms after the last resize) reopens printed page 2.
+        QTest::qWait(400);
+    }
+
+    // Back to the first page, painted, outside the timing.
+    void rewind()
+    {
+        window->TiaoDaoYe(1);
+        window->picShuYe->repaint();
+        QCoreApplication::processEvents();
+    }
+};
+
+Reader &reader()
+{
+    static Reader r;
+    return r;
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const size_t m = v.size() / 2;
+    return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
+}
+
+void BM_NextPage(benchmark::State &state)
+{
+    Reader &r = reader();
+    r.rewind();
+    std::vector<double> turns;
+    for (auto _ : state) {
+        if (mdlDataBase::rsShuYe().absolutePosition() >= kPages)
+            r.rewind();
+        const int before = mdlDataBase::rsShuYe().absolutePosition();
+        QElapsedTimer t;
+        t.start();
+        r.window->cmdFanYe_Click(1);
+        r.window->picShuYe->repaint();
+        const double seconds = static_cast<double>(t.nsecsElapsed()) / 1e9;
+        if (mdlDataBase::rsShuYe().absolutePosition() != before + 1) {
+            state.SkipWithError("the page did not turn");
+            break;
+        }
+        state.SetIterationTime(seconds);
+        turns.push_back(seconds * 1000);
+        // Events the turn left behind (the bubble's fade, deferred deletes) run untimed.
+        QCoreApplication::processEvents();
+    }
+    state.counters["median_ms"] = median(turns);
+    state.counters["max_ms"] = turns.empty() ? 0 : *std::max_element(turns.begin(), turns.end());
+    state.counters["page_px"] = r.window->imgShuYe->width() * 10000.0 + r.window->imgShuYe->height();
+}
+BENCHMARK(BM_NextPage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(25);
+
+void BM_DecodeJpeg(benchmark::State &state)
+{
+    const QByteArray jpeg = reader().firstJpeg;
+    std::vector<double> runs;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        QPixmap p;
+        benchmark::DoNotOptimize(p.loadFromData(jpeg));
+        const double seconds = static_cast<double>(t.nsecsElapsed()) / 1e9;
+        state.SetIterationTime(seconds);
+        runs.push_back(seconds * 1000);
+    }
+    state.counters["median_ms"] = median(runs);
+    state.counters["jpeg_kB"] = static_cast<double>(jpeg.size()) / 1024.0;
+}
+BENCHMARK(BM_DecodeJpeg)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(25);
+
+} // namespace
+
+// The offscreen platform's notes about raise() and opacity (the bubble asks for both)
+// would bury the results.
+QtMessageHandler g_defaultHandler = nullptr;
+
+void quietPlatformNotes(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message.startsWith(QLatin1String("This plugin does not support")))
+        return;
+    g_defaultHandler(type, context, message);
+}
+
+int main(int argc, char **argv)
+{
+    g_defaultHandler = qInstallMessageHandler(quietPlatformNotes);
+    // Offscreen, on one 1920 x 1080 screen, with private runtime and temporary folders.
+    QTemporaryDir env;
+    const QString screens = env.filePath(QStringLiteral("screens.json"));
+    QFile f(screens);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(R"({"windowFrameMargins": false, "screens": [{"name": "desk", "x": 0, "y": 0,
+            "width": 1920, "height": 1080, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    f.close();
+    qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screens).toLocal8Bit());
+    qunsetenv("DISPLAY");
+    qputenv("SDL_AUDIODRIVER", "dummy"); // a silent device: the audio takes no part
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
