@@ -9,7 +9,7 @@ namespace korvana::audio {
 namespace {
 // Frames decoded per step; small enough that the position moves smoothly.
 constexpr int kChunkFrames = 256;
-// Largest render request the mixer makes; buffers are sized for it once.
+// Frames rendered per step; the buffers are sized for it once.
 constexpr int kMaxRenderFrames = 4096;
 } // namespace
 
@@ -141,40 +141,41 @@ void Channel::mixFrames(const float *src, int frames, float gain, float *out) co
 
 void Channel::render(float *out, int frames, float gain, std::int64_t deviceFrame)
 {
-    if (!m_playing)
-        return;
-    frames = std::min(frames, kMaxRenderFrames);
-    const bool natural = m_frequency == static_cast<float>(m_deviceRate);
-    int produced = 0;
-    if (natural && !m_resampler) {
-        produced = pullSource(m_out.data(), frames);
-    } else {
-        if (!m_resampler) {
-            int error = 0;
-            m_resampler = src_callback_new(&Channel::resamplerInput, SRC_SINC_FASTEST, m_decoder->channels(), &error,
-                                           this);
-            if (!m_resampler) {
-                m_playing = false;
-                return;
+    int done = 0;
+    while (m_playing && done < frames) {
+        const int want = std::min(frames - done, kMaxRenderFrames);
+        const int produced = renderChunk(want);
+        if (produced > 0) {
+            mixFrames(m_out.data(), produced, gain, out + 2 * static_cast<std::ptrdiff_t>(done));
+            if (m_trace.firstDeviceFrame < 0) {
+                m_trace.firstDeviceFrame = deviceFrame + done;
+                m_trace.firstFrameMixed = std::chrono::steady_clock::now();
             }
         }
-        const double ratio = static_cast<double>(m_deviceRate) / static_cast<double>(m_frequency);
-        const long got = src_callback_read(m_resampler, ratio, frames, m_out.data());
-        produced = got > 0 ? static_cast<int>(got) : 0;
-    }
-    if (produced > 0) {
-        mixFrames(m_out.data(), produced, gain, out);
-        if (m_trace.firstDeviceFrame < 0) {
-            m_trace.firstDeviceFrame = deviceFrame;
-            m_trace.firstFrameMixed = std::chrono::steady_clock::now();
+        done += produced;
+        if (produced < want) {
+            // The data or the channel's own end was reached inside this buffer.
+            m_playing = false;
+            m_sourceDone = m_resampler != nullptr;
+            m_trace.endDeviceFrame = deviceFrame + done;
         }
     }
-    if (produced < frames) {
-        // The data or the channel's own end was reached inside this buffer.
-        m_playing = false;
-        m_sourceDone = m_resampler != nullptr;
-        m_trace.endDeviceFrame = deviceFrame + produced;
+}
+
+int Channel::renderChunk(int frames)
+{
+    const bool natural = m_frequency == static_cast<float>(m_deviceRate);
+    if (natural && !m_resampler)
+        return pullSource(m_out.data(), frames);
+    if (!m_resampler) {
+        int error = 0;
+        m_resampler = src_callback_new(&Channel::resamplerInput, SRC_SINC_FASTEST, m_decoder->channels(), &error, this);
+        if (!m_resampler)
+            return 0;
     }
+    const double ratio = static_cast<double>(m_deviceRate) / static_cast<double>(m_frequency);
+    const long got = src_callback_read(m_resampler, ratio, frames, m_out.data());
+    return got > 0 ? static_cast<int>(got) : 0;
 }
 
 } // namespace korvana::audio

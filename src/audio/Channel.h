@@ -68,6 +68,8 @@ public:
 private:
     static long resamplerInput(void *self, float **data);
     int pullSource(float *dst, int frames);
+    // Up to `frames` frames (at most the size of m_out) into m_out; fewer at an end.
+    int renderChunk(int frames);
     void dropResampler();
     void mixFrames(const float *src, int frames, float gain, float *out) const;
 

@@ -337,6 +337,57 @@ TEST_F(EngineTest, LoadReleasesThePreviousStreamFirst)
     EXPECT_EQ(modBass::state().YinPinShuJu, media().mono22);
 }
 
+TEST_F(EngineTest, EveryCallOnABadHandleOrValueFailsHarmlessly)
+{
+    const bass::Handle freed = bass::StreamCreateMemory(media().stereo44.constData(),
+                                                        static_cast<std::uint64_t>(media().stereo44.size()), 0);
+    ASSERT_NE(freed, 0u);
+    ASSERT_TRUE(bass::StreamFree(freed));
+    for (bass::Handle h : {bass::Handle{0}, bass::Handle{12345}, freed}) {
+        SCOPED_TRACE(h);
+        float value = -7;
+        EXPECT_FALSE(bass::StreamFree(h));
+        EXPECT_FALSE(bass::MusicFree(h));
+        EXPECT_FALSE(bass::ChannelPlay(h, false));
+        EXPECT_FALSE(bass::ChannelStop(h));
+        EXPECT_EQ(bass::ChannelIsActive(h), 0);
+        EXPECT_EQ(bass::ChannelGetPosition(h), -1);
+        EXPECT_EQ(bass::ChannelGetLength(h), -1);
+        EXPECT_FALSE(bass::ChannelSetPosition(h, 0));
+        EXPECT_FALSE(bass::ChannelSetEnd(h, 0));
+        EXPECT_EQ(bass::ChannelSeconds2Bytes(h, 1.0), -1);
+        EXPECT_EQ(bass::ChannelBytes2Seconds(h, 4), -1);
+        EXPECT_FALSE(bass::ChannelGetAttribute(h, bass::ATTRIB_FREQ, &value));
+        EXPECT_EQ(value, -7);
+        EXPECT_FALSE(bass::ChannelSlideAttribute(h, bass::ATTRIB_FREQ, 22050, 0));
+        EXPECT_EQ(modBass::SeekChannel(h, 1.0f), 0);
+        EXPECT_EQ(modBass::ChannelPosition(h), 0.0f);
+    }
+
+    modBass::LoadPageAudio(media().stereo44, 100);
+    const bass::Handle h = modBass::state().hDanYuanYinPin;
+    const std::int64_t length = bass::ChannelGetLength(h);
+    ASSERT_GT(length, 0);
+    EXPECT_FALSE(bass::ChannelSetPosition(h, -4));
+    EXPECT_FALSE(bass::ChannelSetPosition(h, length + 4));
+    EXPECT_TRUE(bass::ChannelSetPosition(h, length));
+    EXPECT_EQ(bass::ChannelSeconds2Bytes(h, std::nan("")), -1);
+    EXPECT_EQ(bass::ChannelSeconds2Bytes(h, -0.5), -1);
+    EXPECT_GT(bass::ChannelSeconds2Bytes(h, HUGE_VAL), length);
+    EXPECT_EQ(modBass::SeekUnit(-1.0f), 0);
+    EXPECT_EQ(modBass::SetUnitFrequency(1), 0) << "beyond what the resampler can do";
+    EXPECT_EQ(modBass::SetUnitFrequency(-5), 0);
+    EXPECT_FALSE(bass::ChannelSlideAttribute(h, bass::ATTRIB_FREQ, std::nanf(""), 0));
+    EXPECT_EQ(modBass::UnitFrequency(), 44100);
+    EXPECT_EQ(modBass::SetStreamVolume(10001), 0);
+    EXPECT_EQ(modBass::SetStreamVolume(-1), 0);
+    EXPECT_EQ(bass::GetConfig(bass::CONFIG_GVOL_STREAM), 10000u);
+    EXPECT_EQ(bass::StreamCreateMemory(nullptr, 100, 0), 0u);
+    EXPECT_EQ(modBass::OpenFileStream(QString()), 0u);
+    EXPECT_EQ(modBass::OpenFileStream(folder.file(QStringLiteral("missing.wav"))), 0u);
+    EXPECT_FALSE(modBass::AudioInit()) << "a second initialisation";
+}
+
 TEST_F(EngineTest, UndecodableBytesGiveNoStreamAndStretchesEndAtOnce)
 {
     QByteArray text;
