@@ -232,6 +232,24 @@ void BM_SeekTime(benchmark::State &state)
 }
 BENCHMARK(BM_SeekTime)->ArgName("rate")->Arg(22050)->Arg(44100)->Unit(benchmark::kMillisecond);
 
+// LoadUnitAudio of a 10-minute unit: the decoder opens and scans the whole file for its
+// exact length.
+void BM_LoadUnitAudio(benchmark::State &state)
+{
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    modBass::resetState();
+    if (!modBass::AudioInit()) {
+        state.SkipWithError("no audio device");
+        return;
+    }
+    const QByteArray &mp3 = state.range(0) == 22050 ? media().long22 : media().long44;
+    for (auto _ : state)
+        modBass::LoadUnitAudio(mp3);
+    modBass::AudioFree();
+    modBass::resetState();
+}
+BENCHMARK(BM_LoadUnitAudio)->ArgName("rate")->Arg(22050)->Arg(44100)->Unit(benchmark::kMillisecond);
+
 // ---- mixer CPU: unit audio plus one effect, 44.1 kHz stereo ---------------------------
 
 // Arg: speed percent of the unit audio (100 passes samples through, others resample).
