@@ -216,14 +216,15 @@ TEST_F(EngineTest, ProgressAndSeekInsideTheStretch)
     modBass::LoadPageAudio(media().stereo44, 100);
     modBass::StretchPlayer player;
     QSignalSpy progress(&player, &modBass::StretchPlayer::progress);
-    player.play(0.5f, 4.5f);
-    ASSERT_TRUE(waitFor([&] { return progress.count() >= 2; }));
+    player.play(0.5f, 6.5f);
+    ASSERT_TRUE(waitFor([&] { return progress.count() >= 2 || !player.isPlaying(); }));
+    ASSERT_GE(progress.count(), 2);
     const double f = progress.last().at(0).toDouble();
     EXPECT_GT(f, 0.0);
     EXPECT_LT(f, 1.0);
     player.stop();
     player.seekFraction(0.75);
-    EXPECT_FLOAT_EQ(modBass::UnitPosition(), 3.5f);
+    EXPECT_FLOAT_EQ(modBass::UnitPosition(), 5.0f);
 }
 
 TEST(StretchRules, EndCheckAndProgress)
