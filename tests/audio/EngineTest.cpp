@@ -144,8 +144,8 @@ TEST_P(StretchTest, DeviceGetsExactlyTheStretch)
     const QByteArray &mp3 = c.stereo ? media().stereo44 : media().mono22;
     const Pcm &ref = c.stereo ? media().stereo44Pcm : media().mono22Pcm;
     ASSERT_GT(ref.frames(), 0);
-    const auto start = static_cast<std::int64_t>(std::llround(static_cast<double>(c.start) * ref.rate));
-    const auto end = static_cast<std::int64_t>(std::llround(static_cast<double>(c.end) * ref.rate));
+    const auto start = static_cast<std::int64_t>(std::ceil(static_cast<double>(c.start) * ref.rate));
+    const auto end = static_cast<std::int64_t>(std::ceil(static_cast<double>(c.end) * ref.rate));
     // The stretch begins and ends inside speech, so a sample too many or too few shows.
     ASSERT_GT(peak(ref, start - 64, 64), 300);
     ASSERT_GT(peak(ref, end, 64), 300);
@@ -162,7 +162,7 @@ TEST_P(StretchTest, DeviceGetsExactlyTheStretch)
     ASSERT_TRUE(waitFor([&] { return ended.count() > 0; }));
     EXPECT_FALSE(player.isPlaying());
     EXPECT_EQ(modBass::UnitIsActive(), 0);
-    // Stopped on the stretch's end frame (the nearest frame to its end time).
+    // Stopped on the stretch's end frame: the first frame at or after its end time.
     EXPECT_FLOAT_EQ(modBass::UnitPosition(), static_cast<float>(static_cast<double>(end) / ref.rate));
     const bass::diag::Trace t = unitTrace();
     runOn(t.endDeviceFrame);
@@ -176,7 +176,8 @@ TEST_P(StretchTest, DeviceGetsExactlyTheStretch)
 INSTANTIATE_TEST_SUITE_P(Mp3, StretchTest,
                          ::testing::Values(StretchCase{"Mono22050", false, 1.0f, 2.25f},
                                            StretchCase{"Stereo44100", true, 1.5f, 2.25f},
-                                           StretchCase{"Stereo44100Late", true, 3.25f, 4.0f}),
+                                           StretchCase{"Stereo44100Late", true, 3.25f, 4.0f},
+                                           StretchCase{"Stereo44100OffGrid", true, 1.2345f, 2.0001f}),
                          [](const auto &p) { return std::string(p.param.name); });
 
 TEST_F(EngineTest, StretchPastTheEndOfTheAudioStopsAtTheEnd)
@@ -195,7 +196,7 @@ TEST_F(EngineTest, StretchPastTheEndOfTheAudioStopsAtTheEnd)
     runOn(t.endDeviceFrame);
     dev.close();
     // The looping stream does not start over: the end of the data is the end.
-    const auto first = static_cast<std::int64_t>(std::llround(start * 44100.0));
+    const auto first = static_cast<std::int64_t>(std::ceil(static_cast<double>(start) * 44100.0));
     expectOnlyThis(dev, t.firstDeviceFrame, expectedOutput(ref, first, ref.frames(), 1.0), 2 * kLsb);
 }
 
@@ -225,6 +226,20 @@ TEST_F(EngineTest, ProgressAndSeekInsideTheStretch)
     player.stop();
     player.seekFraction(0.75);
     EXPECT_FLOAT_EQ(modBass::UnitPosition(), 5.0f);
+}
+
+TEST_F(EngineTest, SeekNeverLandsBeforeTheTimeAsked)
+{
+    // A position read back below the stretch's start would end the stretch at once.
+    for (const QByteArray *mp3 : {&media().mono22, &media().stereo44}) {
+        modBass::LoadPageAudio(*mp3, 100);
+        const float frame = 1.0f / static_cast<float>(modBass::state().JiZhunPinLv);
+        for (float s : {0.1f, 0.3333f, 1.2345f, 2.25f, 4.99999f}) {
+            ASSERT_EQ(modBass::SeekUnit(s), 1);
+            EXPECT_GE(modBass::UnitPosition(), s);
+            EXPECT_LE(modBass::UnitPosition(), s + frame);
+        }
+    }
 }
 
 TEST(StretchRules, EndCheckAndProgress)
