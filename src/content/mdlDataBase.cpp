@@ -7,6 +7,7 @@
 #include "content/mdlDesA.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <cmath>
 #include <unistd.h>
@@ -171,7 +172,7 @@ void GuanBiShuJuKu()
     b.connection.reset();
     const QString path = b.connectionPath;
     b.connectionPath.clear();
-    if (path.right(4).toLower() != QLatin1String(".tmp"))
+    if (path.right(4).toLower() != QLatin1String(".tmp") || !QFileInfo(path).isFile())
         return;
     // Overwrite in place, so the deciphered bytes on disk are replaced rather than only
     // unlinked, and leave exactly 10,000 zero bytes before deleting.
