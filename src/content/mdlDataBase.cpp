@@ -196,6 +196,30 @@ bool LoadContentFile(const QString &contentFile, const LoadOptions &options, con
     return opened;
 }
 
+PageAudio ChoosePageAudio()
+{
+    PageAudio audio;
+    RecordSet &pages = rsShuYe();
+    if (pages.bof() || pages.eof())
+        return audio;
+    const QString key = pages.value(QStringLiteral("单元音频号")).toString();
+    if (!key.isEmpty()) {
+        audio.source = PageAudio::Source::Unit;
+        audio.unitKey = key;
+        RecordSet &tracks = rsDanYuanYinPin();
+        tracks.moveFirst();
+        if (tracks.find(QStringLiteral("单元音频号='") + RecordSet::quoted(key) + QStringLiteral("'")))
+            audio.bytes = tracks.value(QStringLiteral("单元音频")).toByteArray();
+        return audio;
+    }
+    const QVariant own = pages.value(QStringLiteral("音频"));
+    if (own.isValid()) {
+        audio.source = PageAudio::Source::Own;
+        audio.bytes = own.toByteArray();
+    }
+    return audio;
+}
+
 bool BaoCunErJinZhi(const QVariant &value, const QString &path)
 {
     bool ok = true;

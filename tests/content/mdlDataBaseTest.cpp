@@ -332,6 +332,46 @@ TEST_F(BookLoad, ClosingWipesAndDeletesOnlyTemporaryFiles)
     }
 }
 
+TEST_F(BookLoad, APageTakesItsUnitTrackElseItsOwnAudioElseNone)
+{
+    ASSERT_TRUE(mdlDataBase::DaKaiShuJuKu(content));
+    using Source = mdlDataBase::PageAudio::Source;
+    struct Case
+    {
+        const char *page;
+        Source source;
+        const char *unitKey;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"1", Source::Unit, "U1", "unit one"},
+        {"3", Source::Own, "", "own audio"},
+    };
+    for (const Case &c : cases) {
+        rsShuYe().moveFirst();
+        ASSERT_TRUE(rsShuYe().find(QStringLiteral("书页号='%1'").arg(c.page)));
+        const mdlDataBase::PageAudio audio = mdlDataBase::ChoosePageAudio();
+        EXPECT_EQ(audio.source, c.source) << c.page;
+        EXPECT_EQ(audio.unitKey, c.unitKey) << c.page;
+        EXPECT_EQ(audio.bytes, c.bytes) << c.page;
+    }
+
+    // A page with neither keeps what was loaded before; a missing track gives no bytes.
+    std::vector<PageRow> pages = samplePages();
+    pages[1].unitAudioKey = QString();
+    pages[2].unitAudioKey = "U9";
+    ASSERT_TRUE(writeContentDatabase(content, pages, sampleItems(), sampleAudio()));
+    ASSERT_TRUE(mdlDataBase::DaKaiShuJuKu(content));
+    rsShuYe().moveFirst();
+    ASSERT_TRUE(rsShuYe().find("书页号='2'"));
+    EXPECT_EQ(mdlDataBase::ChoosePageAudio().source, Source::None);
+    rsShuYe().moveFirst();
+    ASSERT_TRUE(rsShuYe().find("书页号='3'"));
+    const mdlDataBase::PageAudio missing = mdlDataBase::ChoosePageAudio();
+    EXPECT_EQ(missing.source, Source::Unit);
+    EXPECT_TRUE(missing.bytes.isEmpty());
+}
+
 TEST(BaoCunErJinZhi, WritesReplacesAndReportsFailure)
 {
     TestFolder folder;
