@@ -159,6 +159,9 @@ bool DaKaiShuJuKu(const QString &path, const LoadOptions &options)
     }
     step();
 
+    // Pages and tracks are never changed in memory; items take the corrections.
+    b.pages.setReadOnly(true);
+    b.audio.setReadOnly(true);
     applyCorrections(options.correctionsFile ? *options.correctionsFile
                                              : korvana::programPath(QStringLiteral("korvana.xue")));
     return b.pages.isOpen();

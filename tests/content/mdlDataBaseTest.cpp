@@ -155,6 +155,12 @@ TEST_F(BookLoad, LoadsPagesInOrderAndOnlyItemsWithAudioOrJump)
     rsDanYuanYinPin().moveFirst();
     ASSERT_TRUE(rsDanYuanYinPin().find("单元音频号='U1'"));
     EXPECT_EQ(rsDanYuanYinPin().value("单元音频").toByteArray(), "unit one");
+
+    // Items can be edited in memory; pages and tracks cannot.
+    EXPECT_FALSE(rsShuYe().setValue("书页号", "x"));
+    EXPECT_FALSE(rsDanYuanYinPin().setValue("单元音频号", "x"));
+    rsShuYeXiangMu().moveFirst();
+    EXPECT_TRUE(rsShuYeXiangMu().setValue("英文", "edited"));
 }
 
 TEST_F(BookLoad, CorrectionsFollowTheOverlayRules)
