@@ -1,5 +1,6 @@
 // KorvanaMain: the point-reading program.
 #include "reader/frmSplash.h"
+#include "reader/frmXiaoXueEn.h"
 
 #include <QApplication>
 
@@ -7,11 +8,12 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("KorvanaMain"));
-    QApplication::setQuitOnLastWindowClosed(true);
 
     frmSplash splash;
     if (splash.Form_Load() != frmSplash::Outcome::Loaded)
         return 0;
-    // The book is in memory; the reader window opens here once it exists.
+    frmXiaoXueEn reader;
+    reader.Form_Load(&splash);
+    reader.show();
     return QApplication::exec();
 }

@@ -138,7 +138,9 @@ frmDialog::~frmDialog() = default;
 
 void frmDialog::setFontSize(int points)
 {
-    const int size = points >= 6 && points <= 96 ? points : DefaultFontSize;
+    // The settings panel keeps the size within 16..30; a hand-edited file may hold more,
+    // and that size is used as it stands while the font can draw it.
+    const int size = points >= 1 && points <= 200 ? points : DefaultFontSize;
     const QFont font = korvana::fonts::programFont(korvana::fonts::ComicSansMS, size);
     lblDialog->setFont(font);
     txtDialog->setFont(font);

@@ -27,7 +27,7 @@ public:
     explicit frmDialog(QWidget *parent = nullptr);
     ~frmDialog() override;
 
-    // The bubble's font size in points (sizes outside 6..96 are taken as the default 20).
+    // The bubble's font size in points (sizes outside 1..200 are taken as the default 20).
     void setFontSize(int points);
     int fontSize() const;
 

@@ -112,6 +112,12 @@ void releaseInstanceLock()
     g_instanceLock.reset();
 }
 
+QFile &contentFile()
+{
+    static QFile file;
+    return file;
+}
+
 } // namespace korvana::startup
 
 QString &BanBenHao()
@@ -188,8 +194,8 @@ frmSplash::Outcome frmSplash::Form_Load()
         return diagnose(contentPath);
 
     // 8. Hold the content file, fix the study day.
-    m_contentFile.setFileName(contentPath);
-    m_contentFile.open(QIODevice::ReadOnly);
+    contentFile().setFileName(contentPath);
+    contentFile().open(QIODevice::ReadOnly);
     mdlFileBinText::FixStudyDay();
     return Outcome::Loaded;
 }
@@ -250,7 +256,7 @@ frmSplash::Outcome frmSplash::diagnose(const QString &contentPath)
 
 void frmSplash::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape && m_contentFile.isOpen())
+    if (event->key() == Qt::Key_Escape && contentFile().isOpen())
         close();
     QWidget::keyPressEvent(event);
 }
@@ -258,7 +264,7 @@ void frmSplash::keyPressEvent(QKeyEvent *event)
 void frmSplash::mousePressEvent(QMouseEvent *event)
 {
     // Until the reader takes over, the loaded splash closes on a click.
-    if (m_contentFile.isOpen())
+    if (contentFile().isOpen())
         close();
     QWidget::mousePressEvent(event);
 }

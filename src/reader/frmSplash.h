@@ -34,6 +34,8 @@ namespace startup {
 bool acquireInstanceLock(const QString &lockFilePath);
 // Gives the mark up (tests).
 void releaseInstanceLock();
+// The content file, held open for reading from a successful load until the reader closes.
+QFile &contentFile();
 } // namespace startup
 
 } // namespace korvana
@@ -56,7 +58,7 @@ public:
     QLabel *lblQiDong = nullptr;
 
     // The held content file (open for reading while the book is in use).
-    QFile &contentFile() { return m_contentFile; }
+    QFile &contentFile() { return korvana::startup::contentFile(); }
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -67,7 +69,6 @@ private:
     Outcome diagnose(const QString &contentPath);
 
     korvana::StartupEnvironment m_env;
-    QFile m_contentFile;
 };
 
 // The version text of this build ("1.0.00"), set by program start.

@@ -28,15 +28,20 @@ constexpr double IconLeft = 480, IconTop = 465;
 constexpr double ButtonLeft = 1320, ButtonTop = 1050, ButtonWidth = 1065, ButtonHeight = 375;
 constexpr double CloseSize = 240, CloseTop = 30, CloseRight = 60;
 
-// The caption strip: a deep blue band that lightens towards its lower edge.
+// The caption strip: a deep blue band that lightens towards its lower edge, over a plain
+// blue that shows as the thin border around the panel. It is as tall as the window, so
+// the tiling repeats it only sideways.
 QPixmap captionPicture()
 {
-    QPixmap pm(16, 20);
+    const int height = toPx(frmMsgBox::ClientHeight) + 1;
+    QPixmap pm(16, height);
+    pm.fill(QColor(0x2F, 0x6F, 0xD6));
     QPainter p(&pm);
-    QLinearGradient g(0, 0, 0, 20);
+    const int strip = toPx(BackTop);
+    QLinearGradient g(0, 0, 0, strip);
     g.setColorAt(0.0, QColor(0x1E, 0x5A, 0xC8));
     g.setColorAt(1.0, QColor(0x4A, 0x90, 0xE8));
-    p.fillRect(pm.rect(), g);
+    p.fillRect(QRect(0, 0, 16, strip), g);
     return pm;
 }
 
@@ -91,9 +96,7 @@ protected:
 frmMsgBox::frmMsgBox(QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("frmMsgBox"));
-    setAttribute(Qt::WA_DeleteOnClose, false);
     setFixedSize(toPx(ClientWidth), toPx(ClientHeight));
-    setWindowTitle(QString());
 
     imgCaption = new QLabel(this);
     imgCaption->setObjectName(QStringLiteral("imgCaption"));
@@ -141,7 +144,9 @@ frmMsgBox::frmMsgBox(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Framele
     lblMessage->setTextFormat(Qt::PlainText);
     // Longer messages wrap inside the label instead of being cut off.
     lblMessage->setWordWrap(true);
-    lblMessage->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // The first line sits level with the middle of the icon; a second line fits below it.
+    lblMessage->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblMessage->setContentsMargins(0, 7, 0, 0);
     lblMessage->setFont(korvana::fonts::programFont(korvana::fonts::SongTi, 10));
     {
         QPalette pal = lblMessage->palette();

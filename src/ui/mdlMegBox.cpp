@@ -127,6 +127,11 @@ QPixmap PanelPicture()
 void SetResponder(Responder responder) { g_responder = std::move(responder); }
 bool HasResponder() { return static_cast<bool>(g_responder); }
 
+Responder AnswerAlways(qint16 answer)
+{
+    return [answer](const Request &) { return answer; };
+}
+
 ScopedResponder::ScopedResponder(Responder responder) : m_previous(std::move(g_responder))
 {
     g_responder = std::move(responder);
@@ -182,6 +187,7 @@ qint16 MegBox(QWidget *owner, const QString &message, const QString &buttons, co
     QPointer<QWidget> ownerGuard(owner);
     auto *box = new frmMsgBox;
     box->lblCaption->setText(caption);
+    box->setWindowTitle(caption);
     box->lblMessage->setText(message);
     const int last = box->CreateButtons(spec.captions);
 
@@ -196,16 +202,16 @@ qint16 MegBox(QWidget *owner, const QString &message, const QString &buttons, co
     box->SetDefaultButton(def >= 0 && def <= last ? def : last);
 
     // Wait with the event loop running so that every other window stays live. The box
-    // always ends: a button, the close picture, Alt+F4, a close from outside, the
-    // countdown, or the application quitting.
+    // always ends: a button, the close picture, Alt+F4, a close from outside or the
+    // countdown. When the application quits meanwhile, the loop ends without an answer,
+    // which counts as a close without a choice.
     if (g_answer == Waiting) {
         QEventLoop loop;
         QObject::connect(box, &frmMsgBox::answered, &loop, &QEventLoop::quit);
-        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, box,
-                         [box] { box->picWindowState_Click(); });
-        if (g_answer == Waiting)
-            loop.exec();
+        loop.exec();
     }
+    if (g_answer == Waiting)
+        box->picWindowState_Click();
 
     const qint16 result = g_answer;
     delete box;

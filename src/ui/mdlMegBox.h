@@ -68,6 +68,9 @@ using Responder = std::function<qint16(const Request &)>;
 void SetResponder(Responder responder);
 bool HasResponder();
 
+// A responder that always gives `answer` (for example 0 for "确定").
+Responder AnswerAlways(qint16 answer);
+
 // Installs a responder for the lifetime of the object and restores the previous one.
 class ScopedResponder
 {

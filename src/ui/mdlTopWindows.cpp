@@ -19,8 +19,8 @@ void SetTopWindow(QWidget *window)
     const QRect geometry = top->geometry();
     const bool wasNoActivate = top->testAttribute(Qt::WA_ShowWithoutActivating);
     top->setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    top->setGeometry(geometry);
     if (wasVisible) {
+        top->setGeometry(geometry);
         top->setAttribute(Qt::WA_ShowWithoutActivating, true);
         top->show();
         top->setAttribute(Qt::WA_ShowWithoutActivating, wasNoActivate);

@@ -22,6 +22,8 @@ struct PlaceCase
     QPoint current = QPoint(0, 0);
 };
 
+void PrintTo(const PlaceCase &c, std::ostream *os) { *os << c.name; }
+
 class BubblePlacement : public ::testing::TestWithParam<PlaceCase>
 {};
 

@@ -28,6 +28,8 @@ struct SpecCase
     int defaultButton;
 };
 
+void PrintTo(const SpecCase &c, std::ostream *os) { *os << c.spec; }
+
 class ButtonSpecTable : public ::testing::TestWithParam<SpecCase>
 {};
 
@@ -312,6 +314,18 @@ TEST(MegBoxResponder, AnswersWithoutAWindowAndSeesTheRequest)
     EXPECT_EQ(seen.buttons, QStringLiteral("^确定&^取消&@1#"));
     EXPECT_EQ(seen.caption, QStringLiteral("设置"));
     EXPECT_EQ(seen.spec.captions, (QStringList{QStringLiteral("确定"), QStringLiteral("取消")}));
+    EXPECT_FALSE(HasResponder());
+
+    // Responders nest and restore each other.
+    {
+        ScopedResponder outer(AnswerAlways(-1));
+        {
+            ScopedResponder inner(AnswerAlways(2));
+            EXPECT_EQ(MegBox(nullptr, QString(), QStringLiteral("^a&^b&^c&"), QString()), 2);
+        }
+        EXPECT_EQ(MegBox(nullptr, QString(), QStringLiteral("^a&"), QString()), -1);
+        EXPECT_EQ(MegBoxAnswer(), -1);
+    }
     EXPECT_FALSE(HasResponder());
 }
 

@@ -114,10 +114,13 @@ TEST(SetTopWindow, MakesAShownWindowTopmostInPlace)
     mdlTopWindows::SetTopWindow(nullptr);
     EXPECT_EQ(window.geometry(), before);
 
+    // A window not shown yet stays hidden and keeps its own sizing on first show.
     QWidget hidden;
     mdlTopWindows::SetTopWindow(&hidden);
     EXPECT_TRUE(hidden.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_FALSE(hidden.isVisible());
+    EXPECT_FALSE(hidden.testAttribute(Qt::WA_Resized));
+    EXPECT_FALSE(hidden.testAttribute(Qt::WA_Moved));
 }
 
 TEST(PushButton, ClicksWhenEnabledAndKeepsCaptionAndTooltip)

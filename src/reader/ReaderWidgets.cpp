@@ -1,0 +1,136 @@
+#include "reader/ReaderWidgets.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace korvana::reader {
+namespace {
+
+// Cursors drawn once: a speaker for items that play, a hand for jumps, a tick for
+// answerable items in a test.
+QCursor drawnCursor(RegionWidget::CursorKind kind)
+{
+    QPixmap pm(32, 32);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::black, 1.5));
+    if (kind == RegionWidget::CursorKind::Play) {
+        p.setBrush(QColor(0xFF, 0xC8, 0x3C));
+        QPainterPath speaker;
+        speaker.moveTo(4, 12);
+        speaker.lineTo(10, 12);
+        speaker.lineTo(17, 5);
+        speaker.lineTo(17, 27);
+        speaker.lineTo(10, 20);
+        speaker.lineTo(4, 20);
+        speaker.closeSubpath();
+        p.drawPath(speaker);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(QColor(0x1E, 0x4F, 0x91), 2));
+        p.drawArc(QRectF(14, 9, 10, 14), -60 * 16, 120 * 16);
+        p.drawArc(QRectF(14, 5, 16, 22), -60 * 16, 120 * 16);
+        return QCursor(pm, 4, 16);
+    }
+    p.setBrush(QColor(0x6C, 0xC0, 0x4A));
+    QPainterPath tick;
+    tick.moveTo(3, 16);
+    tick.lineTo(12, 26);
+    tick.lineTo(29, 5);
+    tick.lineTo(25, 3);
+    tick.lineTo(12, 19);
+    tick.lineTo(7, 13);
+    tick.closeSubpath();
+    p.drawPath(tick);
+    return QCursor(pm, 3, 16);
+}
+
+} // namespace
+
+QCursor regionCursor(RegionWidget::CursorKind kind)
+{
+    switch (kind) {
+    case RegionWidget::CursorKind::Play: {
+        static const QCursor c = drawnCursor(kind);
+        return c;
+    }
+    case RegionWidget::CursorKind::Jump:
+        return QCursor(Qt::PointingHandCursor);
+    case RegionWidget::CursorKind::Choose: {
+        static const QCursor c = drawnCursor(kind);
+        return c;
+    }
+    case RegionWidget::CursorKind::Default:
+        break;
+    }
+    return QCursor(Qt::ArrowCursor);
+}
+
+RegionWidget::RegionWidget(int index, QWidget *parent) : QWidget(parent), m_index(index)
+{
+    setObjectName(QStringLiteral("imgDianDu_%1").arg(index));
+    setMouseTracking(true);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setCursorKind(CursorKind::Default);
+}
+
+void RegionWidget::setCursorKind(CursorKind kind)
+{
+    m_cursor = kind;
+    setCursor(regionCursor(kind));
+}
+
+void RegionWidget::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        m_pressed = true;
+    event->accept();
+}
+
+void RegionWidget::mouseReleaseEvent(QMouseEvent *event)
+{
+    const bool click = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    m_pressed = false;
+    emit mouseReleased(m_index, event->button());
+    if (click)
+        emit clicked(m_index);
+    event->accept();
+}
+
+void RegionWidget::mouseMoveEvent(QMouseEvent *event)
+{
+    emit mouseMoved(m_index);
+    event->accept();
+}
+
+FrameShape::FrameShape(QWidget *parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    hide();
+}
+
+void FrameShape::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setPen(QPen(Qt::red, 2));
+    p.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+}
+
+ClickableLabel::ClickableLabel(QWidget *parent) : QLabel(parent) {}
+
+void ClickableLabel::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
+}
+
+void ClickableLabel::mouseReleaseEvent(QMouseEvent *event)
+{
+    emit released(event->button(), event->position().toPoint());
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit clicked();
+    event->accept();
+}
+
+} // namespace korvana::reader

@@ -1,0 +1,176 @@
+// Window behaviour that needs a real X server and window manager: the bubble leaves the
+// focus where it was, the message box follows a real drag, and a real click answers a
+// box while MegBox waits. Input comes from xdotool, as from a pupil's mouse.
+
+#include "reader/frmDialog.h"
+#include "reader/mdlDialog.h"
+#include "ui/frmMsgBox.h"
+#include "ui/mdlMegBox.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QProcess>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Runs a tool to its end while this program keeps handling its own events.
+QString run(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForStarted(5000)) {
+        ADD_FAILURE() << "cannot start " << program.toStdString();
+        return {};
+    }
+    QElapsedTimer t;
+    t.start();
+    while (p.state() != QProcess::NotRunning && t.elapsed() < 15000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        p.waitForFinished(10);
+    }
+    return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
+}
+
+QString xdotool(const QStringList &args) { return run(QStringLiteral("xdotool"), args); }
+
+void pointerTo(QPoint global)
+{
+    xdotool({QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y())});
+}
+
+// A screenshot of the whole screen when a folder for them is given.
+void screenshot(const char *name)
+{
+    const QString folder = qEnvironmentVariable("KORVANA_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        return;
+    QTest::qWait(300);
+    run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
+                                   folder + QLatin1Char('/') + QString::fromLatin1(name)});
+}
+
+class XvfbWindows : public ::testing::Test
+{
+protected:
+    void TearDown() override { mdlDialog::UnloadBubble(); }
+};
+
+TEST_F(XvfbWindows, ShowingTheBubbleLeavesTheFocusWhereItWas)
+{
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Reader"));
+    auto *edit = new QLineEdit(&window);
+    auto *layout = new QVBoxLayout(&window);
+    layout->addWidget(edit);
+    window.setGeometry(200, 150, 500, 300);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    edit->setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    pointerTo(QPoint(1270, 790)); // well away from where the bubble appears
+
+    mdlDialog::ShowBubble(QStringLiteral("苹果\nan apple"), &window, 1, 10, false, 4, 0);
+    frmDialog *bubble = mdlDialog::Bubble();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(bubble));
+    QTest::qWait(500);
+    screenshot("bubble.png");
+
+    EXPECT_TRUE(bubble->isVisible());
+    EXPECT_FALSE(bubble->tmrTransparent->isActive()); // the pointer is not over it
+    EXPECT_EQ(QApplication::activeWindow(), &window);
+    EXPECT_EQ(QApplication::focusWidget(), edit);
+    const QString active = xdotool({QStringLiteral("getactivewindow")});
+    EXPECT_EQ(active.toULongLong(), static_cast<qulonglong>(window.winId()));
+    // Keys typed now still go to the pupil's window.
+    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("abc")});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return edit->text() == QStringLiteral("abc"); }, 3000)) << edit->text().toStdString();
+    // The bubble is kept above other windows by the window manager.
+    const QString state = run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(bubble->winId()),
+                                                        QStringLiteral("_NET_WM_STATE")});
+    EXPECT_TRUE(state.contains(QStringLiteral("_NET_WM_STATE_ABOVE"))) << state.toStdString();
+    EXPECT_TRUE(bubble->isVisible());
+
+    // Moving the real pointer over it starts the fade.
+    pointerTo(bubble->geometry().center());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bubble->tmrTransparent->isActive() || !bubble->isVisible(); }, 3000));
+}
+
+TEST_F(XvfbWindows, TheMessageBoxFollowsADragByItsPanelAndAnswersARealClick)
+{
+    QWidget owner;
+    owner.setWindowTitle(QStringLiteral("Owner"));
+    owner.setGeometry(100, 100, 600, 400);
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+
+    QPoint moved(-1, -1);
+    QPoint before(-1, -1);
+    int ownerTicks = 0;
+    QTimer ownerTimer;
+    QObject::connect(&ownerTimer, &QTimer::timeout, [&] { ++ownerTicks; });
+    ownerTimer.start(20);
+
+    QTimer::singleShot(0, [&] {
+        frmMsgBox *box = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *b = qobject_cast<frmMsgBox *>(w); b && b->isVisible())
+                box = b;
+        if (!box) {
+            ADD_FAILURE() << "no message box is shown";
+            return;
+        }
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(box));
+        QTest::qWait(300);
+        screenshot("msgbox.png");
+
+        // Drag by a point of the panel that is no control.
+        before = box->pos();
+        const QPoint from = box->mapToGlobal(QPoint(12, 45));
+        pointerTo(from);
+        xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+        for (int step = 1; step <= 4; ++step)
+            pointerTo(from + QPoint(15 * step, 10 * step));
+        xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+        (void)QTest::qWaitFor([&] { return box->pos() == before + QPoint(60, 40); }, 3000);
+        moved = box->pos();
+
+        // A real click on 取消 while MegBox waits.
+        pointerTo(box->btnMessage[1]->mapToGlobal(box->btnMessage[1]->rect().center()));
+        xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    });
+    const qint16 answer = mdlMegBox::MegBox(&owner, QStringLiteral("你确定要退出吗？"),
+                                            QStringLiteral("^确定&^取消&@0#"), QStringLiteral("Korvana"));
+    EXPECT_EQ(answer, 1);
+    EXPECT_EQ(moved, before + QPoint(60, 40));
+    EXPECT_GT(ownerTicks, 5);
+    // The owner is in front again.
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&owner));
+}
+
+TEST_F(XvfbWindows, AltF4ClosesTheMessageBoxWithoutAChoice)
+{
+    QTimer::singleShot(0, [] {
+        frmMsgBox *box = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *b = qobject_cast<frmMsgBox *>(w); b && b->isVisible())
+                box = b;
+        if (!box) {
+            ADD_FAILURE() << "no message box is shown";
+            return;
+        }
+        EXPECT_TRUE(QTest::qWaitForWindowActive(box));
+        xdotool({QStringLiteral("key"), QStringLiteral("alt+F4")});
+    });
+    EXPECT_EQ(mdlMegBox::MegBox(nullptr, QStringLiteral("已经在桌面建立好了快捷方式。"), QStringLiteral("^确定&@0#"),
+                                QStringLiteral("Korvana")),
+              -1);
+}
+
+} // namespace
