@@ -430,3 +430,39 @@ TEST_F(Reader, AClickOnTheSecondLineOfAGroupPlaysTheWholeGroupStretch)
     EXPECT_EQ(trace.endDeviceFrame - trace.firstDeviceFrame, 88200 - 22050);
     expectOnlyThis(dev, trace.firstDeviceFrame, expected, 2 * kLsb);
 }
+
+TEST_F(Reader, FullScreenOnTheButtonAndOnMaximising)
+{
+    loadBook({page("p", 1, 2, 2)}, {item(1, "p", 1, QRect(600, 600, 3000, 900), 1.0, 2.0)});
+    start();
+    const QString title = w->windowTitle();
+    EXPECT_EQ(title, QStringLiteral("小学英语点读 [1.0.00]"));
+
+    w->cmdQuanPing_Click();
+    EXPECT_TRUE(w->isFullScreen());
+    EXPECT_EQ(w->cmdQuanPing->text(), QStringLiteral("窗口"));
+    EXPECT_EQ(w->windowTitle(), QString());
+    EXPECT_EQ(w->cmdQuanPing->faceColor(), QColor(255, 0, 0));
+    EXPECT_TRUE(w->tmrChuangKouTiShi.isActive());
+    // The button blinks for 19 ticks and ends in its normal colour.
+    w->tmrChuangKouTiShi.stop();
+    int ticks = 0;
+    w->tmrChuangKouTiShi.start();
+    while (w->tmrChuangKouTiShi.isActive() && ticks < 40) {
+        w->tmrChuangKouTiShi_Timer();
+        ++ticks;
+    }
+    EXPECT_EQ(ticks, 19);
+    EXPECT_EQ(w->cmdQuanPing->faceColor(), QColor(122, 192, 221));
+
+    w->cmdQuanPing_Click();
+    EXPECT_FALSE(w->isFullScreen());
+    EXPECT_EQ(w->cmdQuanPing->text(), QStringLiteral("全屏"));
+    EXPECT_EQ(w->windowTitle(), title);
+
+    // Maximising by the title bar means full screen.
+    w->showMaximized();
+    ASSERT_TRUE(waitFor([&] { return w->cmdQuanPing->text() == QStringLiteral("窗口"); }, 5000));
+    EXPECT_TRUE(w->isFullScreen());
+    w->cmdQuanPing_Click();
+}
