@@ -113,6 +113,8 @@ void frmXiaoXueEn::loadBackgrounds()
         imgBackCeBian->setPixmap(side);
     picShuYe->setPicture(imgBackShuYe->pixmap());
     picCeBian->setPicture(imgBackCeBian->pixmap());
+    // The program's message boxes wear the page background too.
+    mdlMegBox::SetPanelPicture(imgBackShuYe->pixmap());
 }
 
 bool frmXiaoXueEn::Form_QueryUnload(int unloadMode)
