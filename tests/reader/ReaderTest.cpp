@@ -466,3 +466,67 @@ TEST_F(Reader, FullScreenOnTheButtonAndOnMaximising)
     EXPECT_TRUE(w->isFullScreen());
     w->cmdQuanPing_Click();
 }
+
+TEST_F(Reader, JumpItemsListenerControlsAndTheStopPicture)
+{
+    ItemRow jump = item(2, "c", 2, QRect(600, 2000, 3000, 900), 0, 0);
+    jump.action = QStringLiteral("跳转书页");
+    jump.jumpTo = 11.6; // taken to the nearest whole page: 12
+    jump.start = QVariant();
+    jump.end = QVariant();
+    loadBook({page("c", 1, 0, 0, QStringLiteral("U")), page("e", 2, 12, 12, QStringLiteral("U"))},
+             {item(1, "c", 1, QRect(600, 600, 3000, 900), 0.1, 0.9), jump}, {AudioRow{QStringLiteral("U"), wav(440)}});
+    mdlIniFile::WriteIniString(QStringLiteral("shuye"), QStringLiteral("yeshu"), QStringLiteral("0"));
+    start();
+    w->options.yidaolangdu = false;
+    ASSERT_EQ(key(), QStringLiteral("c"));
+    ASSERT_EQ(w->regionCount(), 2);
+    EXPECT_EQ(w->region(1)->cursorKind(), korvana::reader::RegionWidget::CursorKind::Play);
+    EXPECT_EQ(w->region(2)->cursorKind(), korvana::reader::RegionWidget::CursorKind::Jump);
+
+    // Playing: the stop picture and the progress bar show; stopping hides them and the frames.
+    QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, centre(1));
+    EXPECT_TRUE(w->stretchPlayer().isPlaying());
+    ASSERT_TRUE(waitFor([&] { return w->imgSound[0]->isVisible(); }, 5000));
+    EXPECT_FALSE(w->imgSound[1]->isVisible());
+    EXPECT_TRUE(w->shpQuanDu[0]->isVisible());
+    QTest::mouseClick(w->imgSound[0], Qt::LeftButton);
+    EXPECT_FALSE(w->stretchPlayer().isPlaying());
+    EXPECT_FALSE(w->imgSound[0]->isVisible());
+    EXPECT_TRUE(w->imgSound[1]->isVisible());
+    EXPECT_FALSE(w->shpQuanDu[0]->isVisible());
+
+    // Volume and speed: left down, right up, middle back to 100, within their limits.
+    struct Press
+    {
+        QLabel *label;
+        Qt::MouseButton button;
+        int times;
+        const char *shows;
+    };
+    for (const Press &p : {Press{w->lblYinLiang, Qt::RightButton, 1, "100"}, Press{w->lblYinLiang, Qt::LeftButton, 20, "30"},
+                           Press{w->lblYinLiang, Qt::MiddleButton, 1, "100"}, Press{w->lblYuSu, Qt::RightButton, 20, "170"},
+                           Press{w->lblYuSu, Qt::LeftButton, 1, "165"}, Press{w->lblYuSu, Qt::MiddleButton, 1, "100"}}) {
+        for (int i = 0; i < p.times; ++i)
+            QTest::mouseClick(p.label, p.button);
+        EXPECT_EQ(p.label->text(), QString::fromLatin1(p.shows)) << p.label->objectName().toStdString();
+    }
+
+    // A jump item turns to the printed page it names.
+    QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, centre(2));
+    EXPECT_EQ(key(), QStringLiteral("e"));
+}
+
+TEST_F(Reader, APageWhosePictureIsBrokenKeepsThePictureBeforeButGetsItsRegions)
+{
+    PageRow broken = page("x", 2, 4, 4);
+    broken.picture = QByteArray("not a picture at all");
+    loadBook({page("p", 1, 2, 2), broken}, {item(1, "x", 1, QRect(600, 600, 3000, 900), 1.0, 2.0)});
+    start();
+    const qint64 before = w->imgShuYe->pixmap().cacheKey();
+    ASSERT_FALSE(w->imgShuYe->pixmap().isNull());
+    w->cmdFanYe_Click(1);
+    EXPECT_EQ(key(), QStringLiteral("x"));
+    EXPECT_EQ(w->imgShuYe->pixmap().cacheKey(), before);
+    EXPECT_EQ(w->regionCount(), 1);
+}
