@@ -5,6 +5,7 @@
 #include "audio/EffectPlayer.h"
 #include "audio/StretchPlayer.h"
 #include "audio/modBass.h"
+#include "content/ProgramEnv.h"
 #include "content/SettingsKeys.h"
 #include "content/mdlDataBase.h"
 #include "reader/ReaderBook.h"
@@ -254,7 +255,7 @@ void frmXiaoXueEn::imgDianDu_Click(int index)
 
     DangQianQu = index;
     BoFangXiangMu();
-    KaiShiShiKe = korvana::reader::roundHalfEven(QTime::currentTime().msecsSinceStartOfDay() / 1000.0);
+    KaiShiShiKe = korvana::reader::roundHalfEven(korvana::clock().now().time().msecsSinceStartOfDay() / 1000.0);
 
     const modBass::EngineState &audio = modBass::state();
     if (cmdQuanDu->text() == QStringLiteral("全读")) {
