@@ -126,8 +126,7 @@ void frmXiaoXueEn::JianLiDianDuQu()
 
     // 7. A stretch still playing keeps its frames over the moved regions.
     if (stretchPlayer().isPlaying() && region(DangQianQu)) {
-        placeInPageArea(shpQuanDu[0], QRect(region(DangQianQu)->geometry().topLeft() * korvana::twips::TwipsPerPixel,
-                                            region(DangQianQu)->geometry().size() * korvana::twips::TwipsPerPixel));
+        shpQuanDu[0]->setGeometry(region(DangQianQu)->geometry());
         if (findItem(region(DangQianQu)->tag()))
             frameGroup(number(items().value(QStringLiteral("关联序号"))));
         XianShiKuang(true);
