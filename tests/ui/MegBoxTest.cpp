@@ -197,8 +197,9 @@ TEST_F(MegBoxWindow, CountdownCountsNineToZeroAndPressesTheDefault)
         // must still be the end of the countdown, down to "(0)".
         ASSERT_GE(seen.size(), 7) << c.spec;
         EXPECT_EQ(seen, expected.mid(expected.size() - seen.size())) << c.spec;
-        if (seen.size() == expected.size())
+        if (seen.size() == expected.size()) {
             EXPECT_EQ(beforeFirstTick, QString::fromUtf8(c.caption)) << c.spec;
+        }
     }
 }
 
