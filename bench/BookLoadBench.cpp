@@ -97,12 +97,16 @@ void BM_StartupLoad(benchmark::State &state)
     Book &b = book();
     mdlDataBase::LoadOptions options;
     options.correctionsFile = QString();
-    double before = 0, after = 0;
+    // Resident memory before the first load: later loads reuse the freed heap, so their
+    // "before" would hide what the book holds.
+    mdlDataBase::resetBook();
+    malloc_trim(0);
+    const double before = residentMB();
+    double after = 0;
     for (auto _ : state) {
         state.PauseTiming();
         mdlDataBase::resetBook();
         malloc_trim(0);
-        before = residentMB();
         state.ResumeTiming();
         if (!mdlDataBase::LoadContentFile(b.dat, options))
             state.SkipWithError("the book did not load");
@@ -115,6 +119,7 @@ void BM_StartupLoad(benchmark::State &state)
     state.counters["book_MB"] = static_cast<double>(b.bytes) / 1048576.0;
     state.counters["resident_MB_after_load"] = after;
     state.counters["held_by_book_MB"] = after - before;
+    state.counters["held_per_book_byte"] = (after - before) / (static_cast<double>(b.bytes) / 1048576.0);
 }
 
 void BM_Floor(benchmark::State &state)

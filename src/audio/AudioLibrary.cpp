@@ -7,6 +7,7 @@
 #include <SDL.h>
 
 #include <atomic>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -279,14 +280,20 @@ bool ChannelSetEnd(Handle h, std::int64_t bytes)
 
 std::int64_t ChannelSeconds2Bytes(Handle h, double seconds)
 {
-    if (!std::isfinite(seconds))
+    // Anything beyond a year is past the end of any stream; the limit keeps the
+    // arithmetic in range.
+    constexpr double kLongest = 366.0 * 24 * 3600;
+    if (std::isnan(seconds) || seconds < 0)
         return -1;
+    seconds = std::min(seconds, kLongest);
+    // The first frame at or after that time, so that the position read back is never
+    // earlier than the time asked for.
     if (isRecording(h))
-        return std::llround(seconds * g_rec.freq) * g_rec.chans * 2;
+        return static_cast<std::int64_t>(std::ceil(seconds * g_rec.freq)) * g_rec.chans * 2;
     auto c = channel(h);
     if (!c)
         return -1;
-    return std::llround(seconds * c->sourceRate()) * frameBytes(*c);
+    return static_cast<std::int64_t>(std::ceil(seconds * c->sourceRate())) * frameBytes(*c);
 }
 
 double ChannelBytes2Seconds(Handle h, std::int64_t bytes)

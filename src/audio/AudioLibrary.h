@@ -54,7 +54,9 @@ bool ChannelSetPosition(Handle h, std::int64_t bytes);
 // The channel stops by itself exactly when it reaches this byte position (no sample at or
 // past it is played); -1 clears it. While an end is set the loop flag does not apply.
 bool ChannelSetEnd(Handle h, std::int64_t bytes);
-// Conversions for the channel's format: seconds to the nearest whole frame in bytes.
+// Conversions for the channel's format: seconds to the first whole frame at or after
+// that time, in bytes
+// (-1 for negative or not-a-number seconds; infinity gives a position past any end).
 std::int64_t ChannelSeconds2Bytes(Handle h, double seconds);
 double ChannelBytes2Seconds(Handle h, std::int64_t bytes);
 

@@ -9,7 +9,7 @@ namespace korvana::audio {
 namespace {
 // Frames decoded per step; small enough that the position moves smoothly.
 constexpr int kChunkFrames = 256;
-// Largest render request the mixer makes; buffers are sized for it once.
+// Frames rendered per step; the buffers are sized for it once.
 constexpr int kMaxRenderFrames = 4096;
 } // namespace
 
@@ -25,6 +25,7 @@ Channel::Channel(std::unique_ptr<Decoder> decoder, bool loop, int deviceRate, st
     m_pcm.resize(kChunkFrames * ch);
     m_in.resize(kChunkFrames * ch);
     m_out.resize(kMaxRenderFrames * ch);
+    restartResampling();
 }
 
 Channel::~Channel()
@@ -40,13 +41,35 @@ void Channel::dropResampler()
     }
 }
 
+bool Channel::natural() const
+{
+    return m_frequency == static_cast<float>(m_deviceRate);
+}
+
+void Channel::restartResampling()
+{
+    // Only called where the signal starts afresh (a new position, a drained end, the
+    // first change away from the natural rate), never on a plain speed change.
+    m_resampling = !natural();
+    if (!m_resampling)
+        return;
+    if (m_resampler) {
+        src_reset(m_resampler);
+        return;
+    }
+    int error = 0;
+    m_resampler = src_callback_new(&Channel::resamplerInput, SRC_SINC_FASTEST, m_decoder->channels(), &error, this);
+    if (!m_resampler)
+        m_resampling = false;
+}
+
 bool Channel::play(bool restart)
 {
     if (restart && !setPosition(0))
         return false;
     if (m_sourceDone) {
         // The resampler was drained at an end; it starts afresh from here.
-        dropResampler();
+        restartResampling();
         m_sourceDone = false;
     }
     m_trace = ChannelTrace{};
@@ -70,7 +93,7 @@ bool Channel::setPosition(std::int64_t frame)
     m_sourceDone = false;
     // A jump breaks the signal anyway, so the resampler starts clean; at the natural
     // rate the samples then pass through untouched.
-    dropResampler();
+    restartResampling();
     return true;
 }
 
@@ -82,6 +105,10 @@ bool Channel::setFrequency(float hz)
     if (!(hz > 0) || ratio < 1.0 / 256.0 || ratio > 256.0)
         return false;
     m_frequency = hz;
+    // Leaving the natural rate starts the resampler; once it runs it stays on until the
+    // next jump, so that speed changes do not click.
+    if (!m_resampling)
+        restartResampling();
     return true;
 }
 
@@ -141,40 +168,34 @@ void Channel::mixFrames(const float *src, int frames, float gain, float *out) co
 
 void Channel::render(float *out, int frames, float gain, std::int64_t deviceFrame)
 {
-    if (!m_playing)
-        return;
-    frames = std::min(frames, kMaxRenderFrames);
-    const bool natural = m_frequency == static_cast<float>(m_deviceRate);
-    int produced = 0;
-    if (natural && !m_resampler) {
-        produced = pullSource(m_out.data(), frames);
-    } else {
-        if (!m_resampler) {
-            int error = 0;
-            m_resampler = src_callback_new(&Channel::resamplerInput, SRC_SINC_FASTEST, m_decoder->channels(), &error,
-                                           this);
-            if (!m_resampler) {
-                m_playing = false;
-                return;
+    int done = 0;
+    while (m_playing && done < frames) {
+        const int want = std::min(frames - done, kMaxRenderFrames);
+        const int produced = renderChunk(want);
+        if (produced > 0) {
+            mixFrames(m_out.data(), produced, gain, out + 2 * static_cast<std::ptrdiff_t>(done));
+            if (m_trace.firstDeviceFrame < 0) {
+                m_trace.firstDeviceFrame = deviceFrame + done;
+                m_trace.firstFrameMixed = std::chrono::steady_clock::now();
             }
         }
-        const double ratio = static_cast<double>(m_deviceRate) / static_cast<double>(m_frequency);
-        const long got = src_callback_read(m_resampler, ratio, frames, m_out.data());
-        produced = got > 0 ? static_cast<int>(got) : 0;
-    }
-    if (produced > 0) {
-        mixFrames(m_out.data(), produced, gain, out);
-        if (m_trace.firstDeviceFrame < 0) {
-            m_trace.firstDeviceFrame = deviceFrame;
-            m_trace.firstFrameMixed = std::chrono::steady_clock::now();
+        done += produced;
+        if (produced < want) {
+            // The data or the channel's own end was reached inside this buffer.
+            m_playing = false;
+            m_sourceDone = m_resampling;
+            m_trace.endDeviceFrame = deviceFrame + done;
         }
     }
-    if (produced < frames) {
-        // The data or the channel's own end was reached inside this buffer.
-        m_playing = false;
-        m_sourceDone = m_resampler != nullptr;
-        m_trace.endDeviceFrame = deviceFrame + produced;
-    }
+}
+
+int Channel::renderChunk(int frames)
+{
+    if (!m_resampling)
+        return pullSource(m_out.data(), frames);
+    const double ratio = static_cast<double>(m_deviceRate) / static_cast<double>(m_frequency);
+    const long got = src_callback_read(m_resampler, ratio, frames, m_out.data());
+    return got > 0 ? static_cast<int>(got) : 0;
 }
 
 } // namespace korvana::audio

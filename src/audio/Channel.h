@@ -68,7 +68,13 @@ public:
 private:
     static long resamplerInput(void *self, float **data);
     int pullSource(float *dst, int frames);
+    // Up to `frames` frames (at most the size of m_out) into m_out; fewer at an end.
+    int renderChunk(int frames);
     void dropResampler();
+    bool natural() const;
+    // Decides between passing samples through and resampling, and gives the resampler a
+    // clean start; it is made here, on the calling thread, never in the mixer.
+    void restartResampling();
     void mixFrames(const float *src, int frames, float gain, float *out) const;
 
     std::mutex m_mutex;
@@ -83,6 +89,7 @@ private:
     bool m_sourceDone = false;
     float m_frequency = 0;
     SRC_STATE_tag *m_resampler = nullptr;
+    bool m_resampling = false;
     std::vector<std::int16_t> m_pcm;
     std::vector<float> m_in;
     std::vector<float> m_out;

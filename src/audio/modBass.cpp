@@ -4,6 +4,8 @@
 
 #include <QDir>
 
+#include <cmath>
+
 namespace modBass {
 namespace {
 EngineState g_state;
@@ -77,6 +79,9 @@ int SetUnitEnd(float seconds)
         return 0;
     if (seconds < 0)
         return bass::ChannelSetEnd(h, -1) ? 1 : 0;
+    // An end that is not a number lets nothing play.
+    if (std::isnan(seconds))
+        seconds = 0;
     const std::int64_t bytes = bass::ChannelSeconds2Bytes(h, seconds);
     if (bytes < 0)
         return 0;

@@ -32,7 +32,7 @@ EngineState &state();
 void resetState();
 
 // The value of DangQianYinPinHao that makes the next page change reload its audio.
-inline const char16_t *kForceReload = u"要更换";
+inline constexpr char16_t kForceReload[] = u"要更换";
 
 bool AudioInit(void *window = nullptr);
 void AudioFree();

@@ -26,7 +26,10 @@ bool createContentTables(SqlCipherDb &db)
         " 坐标左 INTEGER, 坐标上 INTEGER, 坐标宽 INTEGER, 坐标高 INTEGER,"
         " 音频起点 REAL, 音频终点 REAL, 英文 TEXT, 中文描述 TEXT, 点击执行 TEXT, 跳转页数 INTEGER,"
         " 关联序号 INTEGER, 项目类别 TEXT, 所属单元 TEXT, 所属课文 TEXT, 听力考核 TEXT);"
-        "CREATE TABLE 单元音频 (单元音频号 TEXT NOT NULL, 单元音频 BLOB);"));
+        "CREATE TABLE 单元音频 (单元音频号 TEXT NOT NULL, 单元音频 BLOB);"
+        // The pages are read in 顺序 order: with this index the rows stream in that order
+        // instead of being sorted, pictures and all, at every start.
+        "CREATE INDEX 书页顺序 ON 书页 (顺序);"));
 }
 
 bool createCorrectionTables(SqlCipherDb &db)

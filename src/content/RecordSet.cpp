@@ -265,9 +265,15 @@ QVariant RecordSet::value(const QString &field) const
     return m_data->rows[static_cast<size_t>(m_view[static_cast<size_t>(m_pos)])].at(f);
 }
 
+void RecordSet::setReadOnly(bool readOnly)
+{
+    if (m_data)
+        m_data->readOnly = readOnly;
+}
+
 bool RecordSet::setValue(const QString &field, const QVariant &v)
 {
-    if (bof() || eof())
+    if (bof() || eof() || m_data->readOnly)
         return false;
     const int f = fieldIndex(field);
     if (f < 0)

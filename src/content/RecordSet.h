@@ -59,8 +59,12 @@ public:
     // Value of a field of the current row; null when there is no current row or no such field.
     QVariant value(const QString &field) const;
     bool isNull(const QString &field) const { return !value(field).isValid(); }
-    // Changes a field of the current row (shared with clones). False without a current row.
+    // Changes a field of the current row (shared with clones). False without a current row
+    // or on a read-only set.
     bool setValue(const QString &field, const QVariant &v);
+    // A read-only set (and its clones) refuses setValue.
+    void setReadOnly(bool readOnly);
+    bool isReadOnly() const { return m_data && m_data->readOnly; }
 
     // Hides rows that do not match; "" shows every row. Moves to the first visible row.
     // False (filter unchanged) when the criterion is not one of the understood forms.
@@ -89,6 +93,7 @@ private:
     {
         QStringList fields;
         std::vector<QVariantList> rows;
+        bool readOnly = false;
     };
     struct Comparison;
     struct Criterion;

@@ -7,6 +7,7 @@
 #include "content/mdlDesA.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <cmath>
 #include <unistd.h>
@@ -158,6 +159,9 @@ bool DaKaiShuJuKu(const QString &path, const LoadOptions &options)
     }
     step();
 
+    // Pages and tracks are never changed in memory; items take the corrections.
+    b.pages.setReadOnly(true);
+    b.audio.setReadOnly(true);
     applyCorrections(options.correctionsFile ? *options.correctionsFile
                                              : korvana::programPath(QStringLiteral("korvana.xue")));
     return b.pages.isOpen();
@@ -171,7 +175,7 @@ void GuanBiShuJuKu()
     b.connection.reset();
     const QString path = b.connectionPath;
     b.connectionPath.clear();
-    if (path.right(4).toLower() != QLatin1String(".tmp"))
+    if (path.right(4).toLower() != QLatin1String(".tmp") || !QFileInfo(path).isFile())
         return;
     // Overwrite in place, so the deciphered bytes on disk are replaced rather than only
     // unlinked, and leave exactly 10,000 zero bytes before deleting.
@@ -193,6 +197,30 @@ bool LoadContentFile(const QString &contentFile, const LoadOptions &options, con
     const bool opened = DaKaiShuJuKu(plain, options);
     GuanBiShuJuKu();
     return opened;
+}
+
+PageAudio ChoosePageAudio()
+{
+    PageAudio audio;
+    RecordSet &pages = rsShuYe();
+    if (pages.bof() || pages.eof())
+        return audio;
+    const QString key = pages.value(QStringLiteral("单元音频号")).toString();
+    if (!key.isEmpty()) {
+        audio.source = PageAudio::Source::Unit;
+        audio.unitKey = key;
+        RecordSet &tracks = rsDanYuanYinPin();
+        tracks.moveFirst();
+        if (tracks.find(QStringLiteral("单元音频号='") + RecordSet::quoted(key) + QStringLiteral("'")))
+            audio.bytes = tracks.value(QStringLiteral("单元音频")).toByteArray();
+        return audio;
+    }
+    const QVariant own = pages.value(QStringLiteral("音频"));
+    if (own.isValid()) {
+        audio.source = PageAudio::Source::Own;
+        audio.bytes = own.toByteArray();
+    }
+    return audio;
 }
 
 bool BaoCunErJinZhi(const QVariant &value, const QString &path)

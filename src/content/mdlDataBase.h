@@ -45,6 +45,18 @@ bool BaoCunErJinZhi(const QVariant &value, const QString &path);
 // Returns whether rsShuYe is open afterwards.
 bool LoadContentFile(const QString &contentFile, const LoadOptions &options = {}, const QString &target = {});
 
+// The audio of the page at the cursor of rsShuYe: the unit track named by its 单元音频号
+// (found in rsDanYuanYinPin, whose cursor moves), else its own 音频, else none, in which
+// case the audio loaded before stays. A caller that already has unitKey loaded keeps it.
+struct PageAudio
+{
+    enum class Source { Unit, Own, None };
+    Source source = Source::None;
+    QString unitKey;  // Source::Unit
+    QByteArray bytes; // Unit and Own; empty when a named unit track is missing
+};
+PageAudio ChoosePageAudio();
+
 // Closes the three sets and any open connection (for tests and a second load attempt).
 void resetBook();
 

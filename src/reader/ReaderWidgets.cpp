@@ -1,5 +1,7 @@
 #include "reader/ReaderWidgets.h"
 
+#include "reader/ReaderPictures.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -7,32 +9,17 @@
 namespace korvana::reader {
 namespace {
 
-// Cursors drawn once: a speaker for items that play, a hand for jumps, a tick for
-// answerable items in a test.
+// The cursor of items that play is the reader's speaker; answerable items in a test
+// show a tick.
 QCursor drawnCursor(RegionWidget::CursorKind kind)
 {
+    if (kind == RegionWidget::CursorKind::Play)
+        return QCursor(pictures::speaker(true).scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation), 4, 16);
     QPixmap pm(32, 32);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(Qt::black, 1.5));
-    if (kind == RegionWidget::CursorKind::Play) {
-        p.setBrush(QColor(0xFF, 0xC8, 0x3C));
-        QPainterPath speaker;
-        speaker.moveTo(4, 12);
-        speaker.lineTo(10, 12);
-        speaker.lineTo(17, 5);
-        speaker.lineTo(17, 27);
-        speaker.lineTo(10, 20);
-        speaker.lineTo(4, 20);
-        speaker.closeSubpath();
-        p.drawPath(speaker);
-        p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(QColor(0x1E, 0x4F, 0x91), 2));
-        p.drawArc(QRectF(14, 9, 10, 14), -60 * 16, 120 * 16);
-        p.drawArc(QRectF(14, 5, 16, 22), -60 * 16, 120 * 16);
-        return QCursor(pm, 4, 16);
-    }
     p.setBrush(QColor(0x6C, 0xC0, 0x4A));
     QPainterPath tick;
     tick.moveTo(3, 16);

@@ -122,7 +122,8 @@ QFile &contentFile()
 
 QString &BanBenHao()
 {
-    static QString version;
+    static QString version =
+        korvana::startup::versionText(PROJECT_VERSION_MAJOR, PROJECT_VERSION_MINOR, PROJECT_VERSION_PATCH);
     return version;
 }
 

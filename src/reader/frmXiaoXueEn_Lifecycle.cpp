@@ -76,10 +76,10 @@ void frmXiaoXueEn::Form_Load(frmSplash *splash)
     mdlTaskBarH::CenterInWorkArea(this, YeKuan + kSidePanelTwips + frame.width() * 15,
                                   YeGao + frame.height() * 15);
 
-    // 10-11. The contents page, then the picture of the current row.
+    // 10-11. The contents page, then the current row shown with its audio, so that the
+    // first page the pupil sees answers a click even when it is the page read last.
     cmdMuLu_Click();
-    showPagePicture();
-    korvana::reader::DangQianShuYeHao() = text(pages.value(QStringLiteral("书页号")));
+    muShuYeGengHuan(text(pages.value(QStringLiteral("书页号"))));
 
     // 12. The page-turn effect: the first of donghua1..3 that reads 1.
     const settings::IntKey effects[] = {settings::shuye::donghua1, settings::shuye::donghua2, settings::shuye::donghua3};
@@ -113,6 +113,8 @@ void frmXiaoXueEn::loadBackgrounds()
         imgBackCeBian->setPixmap(side);
     picShuYe->setPicture(imgBackShuYe->pixmap());
     picCeBian->setPicture(imgBackCeBian->pixmap());
+    // The program's message boxes wear the page background too.
+    mdlMegBox::SetPanelPicture(imgBackShuYe->pixmap());
 }
 
 bool frmXiaoXueEn::Form_QueryUnload(int unloadMode)

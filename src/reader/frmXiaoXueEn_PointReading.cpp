@@ -5,6 +5,7 @@
 #include "audio/EffectPlayer.h"
 #include "audio/StretchPlayer.h"
 #include "audio/modBass.h"
+#include "content/ProgramEnv.h"
 #include "content/SettingsKeys.h"
 #include "content/mdlDataBase.h"
 #include "reader/ReaderBook.h"
@@ -125,8 +126,7 @@ void frmXiaoXueEn::JianLiDianDuQu()
 
     // 7. A stretch still playing keeps its frames over the moved regions.
     if (stretchPlayer().isPlaying() && region(DangQianQu)) {
-        placeInPageArea(shpQuanDu[0], QRect(region(DangQianQu)->geometry().topLeft() * korvana::twips::TwipsPerPixel,
-                                            region(DangQianQu)->geometry().size() * korvana::twips::TwipsPerPixel));
+        shpQuanDu[0]->setGeometry(region(DangQianQu)->geometry());
         if (findItem(region(DangQianQu)->tag()))
             frameGroup(number(items().value(QStringLiteral("关联序号"))));
         XianShiKuang(true);
@@ -254,7 +254,7 @@ void frmXiaoXueEn::imgDianDu_Click(int index)
 
     DangQianQu = index;
     BoFangXiangMu();
-    KaiShiShiKe = korvana::reader::roundHalfEven(QTime::currentTime().msecsSinceStartOfDay() / 1000.0);
+    KaiShiShiKe = korvana::reader::roundHalfEven(korvana::clock().now().time().msecsSinceStartOfDay() / 1000.0);
 
     const modBass::EngineState &audio = modBass::state();
     if (cmdQuanDu->text() == QStringLiteral("全读")) {

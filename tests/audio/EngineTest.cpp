@@ -144,8 +144,8 @@ TEST_P(StretchTest, DeviceGetsExactlyTheStretch)
     const QByteArray &mp3 = c.stereo ? media().stereo44 : media().mono22;
     const Pcm &ref = c.stereo ? media().stereo44Pcm : media().mono22Pcm;
     ASSERT_GT(ref.frames(), 0);
-    const auto start = static_cast<std::int64_t>(std::llround(static_cast<double>(c.start) * ref.rate));
-    const auto end = static_cast<std::int64_t>(std::llround(static_cast<double>(c.end) * ref.rate));
+    const auto start = static_cast<std::int64_t>(std::ceil(static_cast<double>(c.start) * ref.rate));
+    const auto end = static_cast<std::int64_t>(std::ceil(static_cast<double>(c.end) * ref.rate));
     // The stretch begins and ends inside speech, so a sample too many or too few shows.
     ASSERT_GT(peak(ref, start - 64, 64), 300);
     ASSERT_GT(peak(ref, end, 64), 300);
@@ -162,7 +162,7 @@ TEST_P(StretchTest, DeviceGetsExactlyTheStretch)
     ASSERT_TRUE(waitFor([&] { return ended.count() > 0; }));
     EXPECT_FALSE(player.isPlaying());
     EXPECT_EQ(modBass::UnitIsActive(), 0);
-    // Stopped on the stretch's end frame (the nearest frame to its end time).
+    // Stopped on the stretch's end frame: the first frame at or after its end time.
     EXPECT_FLOAT_EQ(modBass::UnitPosition(), static_cast<float>(static_cast<double>(end) / ref.rate));
     const bass::diag::Trace t = unitTrace();
     runOn(t.endDeviceFrame);
@@ -176,7 +176,8 @@ TEST_P(StretchTest, DeviceGetsExactlyTheStretch)
 INSTANTIATE_TEST_SUITE_P(Mp3, StretchTest,
                          ::testing::Values(StretchCase{"Mono22050", false, 1.0f, 2.25f},
                                            StretchCase{"Stereo44100", true, 1.5f, 2.25f},
-                                           StretchCase{"Stereo44100Late", true, 3.25f, 4.0f}),
+                                           StretchCase{"Stereo44100Late", true, 3.25f, 4.0f},
+                                           StretchCase{"Stereo44100OffGrid", true, 1.2345f, 2.0001f}),
                          [](const auto &p) { return std::string(p.param.name); });
 
 TEST_F(EngineTest, StretchPastTheEndOfTheAudioStopsAtTheEnd)
@@ -195,7 +196,7 @@ TEST_F(EngineTest, StretchPastTheEndOfTheAudioStopsAtTheEnd)
     runOn(t.endDeviceFrame);
     dev.close();
     // The looping stream does not start over: the end of the data is the end.
-    const auto first = static_cast<std::int64_t>(std::llround(start * 44100.0));
+    const auto first = static_cast<std::int64_t>(std::ceil(static_cast<double>(start) * 44100.0));
     expectOnlyThis(dev, t.firstDeviceFrame, expectedOutput(ref, first, ref.frames(), 1.0), 2 * kLsb);
 }
 
@@ -216,14 +217,29 @@ TEST_F(EngineTest, ProgressAndSeekInsideTheStretch)
     modBass::LoadPageAudio(media().stereo44, 100);
     modBass::StretchPlayer player;
     QSignalSpy progress(&player, &modBass::StretchPlayer::progress);
-    player.play(0.5f, 4.5f);
-    ASSERT_TRUE(waitFor([&] { return progress.count() >= 2; }));
+    player.play(0.5f, 6.5f);
+    ASSERT_TRUE(waitFor([&] { return progress.count() >= 2 || !player.isPlaying(); }));
+    ASSERT_GE(progress.count(), 2);
     const double f = progress.last().at(0).toDouble();
     EXPECT_GT(f, 0.0);
     EXPECT_LT(f, 1.0);
     player.stop();
     player.seekFraction(0.75);
-    EXPECT_FLOAT_EQ(modBass::UnitPosition(), 3.5f);
+    EXPECT_FLOAT_EQ(modBass::UnitPosition(), 5.0f);
+}
+
+TEST_F(EngineTest, SeekNeverLandsBeforeTheTimeAsked)
+{
+    // A position read back below the stretch's start would end the stretch at once.
+    for (const QByteArray *mp3 : {&media().mono22, &media().stereo44}) {
+        modBass::LoadPageAudio(*mp3, 100);
+        const float frame = 1.0f / static_cast<float>(modBass::state().JiZhunPinLv);
+        for (float s : {0.1f, 0.3333f, 1.2345f, 2.25f, 4.99999f}) {
+            ASSERT_EQ(modBass::SeekUnit(s), 1);
+            EXPECT_GE(modBass::UnitPosition(), s);
+            EXPECT_LE(modBass::UnitPosition(), s + frame);
+        }
+    }
 }
 
 TEST(StretchRules, EndCheckAndProgress)
@@ -335,6 +351,57 @@ TEST_F(EngineTest, LoadReleasesThePreviousStreamFirst)
     EXPECT_EQ(bass::ChannelGetLength(first), -1) << "the old stream still exists";
     EXPECT_EQ(bass::ChannelIsActive(first), 0);
     EXPECT_EQ(modBass::state().YinPinShuJu, media().mono22);
+}
+
+TEST_F(EngineTest, EveryCallOnABadHandleOrValueFailsHarmlessly)
+{
+    const bass::Handle freed = bass::StreamCreateMemory(media().stereo44.constData(),
+                                                        static_cast<std::uint64_t>(media().stereo44.size()), 0);
+    ASSERT_NE(freed, 0u);
+    ASSERT_TRUE(bass::StreamFree(freed));
+    for (bass::Handle h : {bass::Handle{0}, bass::Handle{12345}, freed}) {
+        SCOPED_TRACE(h);
+        float value = -7;
+        EXPECT_FALSE(bass::StreamFree(h));
+        EXPECT_FALSE(bass::MusicFree(h));
+        EXPECT_FALSE(bass::ChannelPlay(h, false));
+        EXPECT_FALSE(bass::ChannelStop(h));
+        EXPECT_EQ(bass::ChannelIsActive(h), 0);
+        EXPECT_EQ(bass::ChannelGetPosition(h), -1);
+        EXPECT_EQ(bass::ChannelGetLength(h), -1);
+        EXPECT_FALSE(bass::ChannelSetPosition(h, 0));
+        EXPECT_FALSE(bass::ChannelSetEnd(h, 0));
+        EXPECT_EQ(bass::ChannelSeconds2Bytes(h, 1.0), -1);
+        EXPECT_EQ(bass::ChannelBytes2Seconds(h, 4), -1);
+        EXPECT_FALSE(bass::ChannelGetAttribute(h, bass::ATTRIB_FREQ, &value));
+        EXPECT_EQ(value, -7);
+        EXPECT_FALSE(bass::ChannelSlideAttribute(h, bass::ATTRIB_FREQ, 22050, 0));
+        EXPECT_EQ(modBass::SeekChannel(h, 1.0f), 0);
+        EXPECT_EQ(modBass::ChannelPosition(h), 0.0f);
+    }
+
+    modBass::LoadPageAudio(media().stereo44, 100);
+    const bass::Handle h = modBass::state().hDanYuanYinPin;
+    const std::int64_t length = bass::ChannelGetLength(h);
+    ASSERT_GT(length, 0);
+    EXPECT_FALSE(bass::ChannelSetPosition(h, -4));
+    EXPECT_FALSE(bass::ChannelSetPosition(h, length + 4));
+    EXPECT_TRUE(bass::ChannelSetPosition(h, length));
+    EXPECT_EQ(bass::ChannelSeconds2Bytes(h, std::nan("")), -1);
+    EXPECT_EQ(bass::ChannelSeconds2Bytes(h, -0.5), -1);
+    EXPECT_GT(bass::ChannelSeconds2Bytes(h, HUGE_VAL), length);
+    EXPECT_EQ(modBass::SeekUnit(-1.0f), 0);
+    EXPECT_EQ(modBass::SetUnitFrequency(1), 0) << "beyond what the resampler can do";
+    EXPECT_EQ(modBass::SetUnitFrequency(-5), 0);
+    EXPECT_FALSE(bass::ChannelSlideAttribute(h, bass::ATTRIB_FREQ, std::nanf(""), 0));
+    EXPECT_EQ(modBass::UnitFrequency(), 44100);
+    EXPECT_EQ(modBass::SetStreamVolume(10001), 0);
+    EXPECT_EQ(modBass::SetStreamVolume(-1), 0);
+    EXPECT_EQ(bass::GetConfig(bass::CONFIG_GVOL_STREAM), 10000u);
+    EXPECT_EQ(bass::StreamCreateMemory(nullptr, 100, 0), 0u);
+    EXPECT_EQ(modBass::OpenFileStream(QString()), 0u);
+    EXPECT_EQ(modBass::OpenFileStream(folder.file(QStringLiteral("missing.wav"))), 0u);
+    EXPECT_FALSE(modBass::AudioInit()) << "a second initialisation";
 }
 
 TEST_F(EngineTest, UndecodableBytesGiveNoStreamAndStretchesEndAtOnce)

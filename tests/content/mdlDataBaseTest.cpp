@@ -155,6 +155,12 @@ TEST_F(BookLoad, LoadsPagesInOrderAndOnlyItemsWithAudioOrJump)
     rsDanYuanYinPin().moveFirst();
     ASSERT_TRUE(rsDanYuanYinPin().find("单元音频号='U1'"));
     EXPECT_EQ(rsDanYuanYinPin().value("单元音频").toByteArray(), "unit one");
+
+    // Items can be edited in memory; pages and tracks cannot.
+    EXPECT_FALSE(rsShuYe().setValue("书页号", "x"));
+    EXPECT_FALSE(rsDanYuanYinPin().setValue("单元音频号", "x"));
+    rsShuYeXiangMu().moveFirst();
+    EXPECT_TRUE(rsShuYeXiangMu().setValue("英文", "edited"));
 }
 
 TEST_F(BookLoad, CorrectionsFollowTheOverlayRules)
@@ -330,6 +336,46 @@ TEST_F(BookLoad, ClosingWipesAndDeletesOnlyTemporaryFiles)
         EXPECT_EQ(after, temporary ? QByteArray(10000, '\0') : bytes) << name;
         EXPECT_TRUE(rsShuYe().isOpen()) << "the book stays in memory";
     }
+}
+
+TEST_F(BookLoad, APageTakesItsUnitTrackElseItsOwnAudioElseNone)
+{
+    ASSERT_TRUE(mdlDataBase::DaKaiShuJuKu(content));
+    using Source = mdlDataBase::PageAudio::Source;
+    struct Case
+    {
+        const char *page;
+        Source source;
+        const char *unitKey;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"1", Source::Unit, "U1", "unit one"},
+        {"3", Source::Own, "", "own audio"},
+    };
+    for (const Case &c : cases) {
+        rsShuYe().moveFirst();
+        ASSERT_TRUE(rsShuYe().find(QStringLiteral("书页号='%1'").arg(c.page)));
+        const mdlDataBase::PageAudio audio = mdlDataBase::ChoosePageAudio();
+        EXPECT_EQ(audio.source, c.source) << c.page;
+        EXPECT_EQ(audio.unitKey, c.unitKey) << c.page;
+        EXPECT_EQ(audio.bytes, c.bytes) << c.page;
+    }
+
+    // A page with neither keeps what was loaded before; a missing track gives no bytes.
+    std::vector<PageRow> pages = samplePages();
+    pages[1].unitAudioKey = QString();
+    pages[2].unitAudioKey = "U9";
+    ASSERT_TRUE(writeContentDatabase(content, pages, sampleItems(), sampleAudio()));
+    ASSERT_TRUE(mdlDataBase::DaKaiShuJuKu(content));
+    rsShuYe().moveFirst();
+    ASSERT_TRUE(rsShuYe().find("书页号='2'"));
+    EXPECT_EQ(mdlDataBase::ChoosePageAudio().source, Source::None);
+    rsShuYe().moveFirst();
+    ASSERT_TRUE(rsShuYe().find("书页号='3'"));
+    const mdlDataBase::PageAudio missing = mdlDataBase::ChoosePageAudio();
+    EXPECT_EQ(missing.source, Source::Unit);
+    EXPECT_TRUE(missing.bytes.isEmpty());
 }
 
 TEST(BaoCunErJinZhi, WritesReplacesAndReportsFailure)

@@ -62,6 +62,9 @@ protected:
         ASSERT_TRUE(writeFile(folder.file("u1.mp3"), QByteArray(1234, 'a')));
         ASSERT_TRUE(writeFile(folder.file("own.mp3"), QByteArray(77, 'b')));
         ASSERT_TRUE(writeFile(folder.file("not-a-picture.png"), QByteArray("plain text")));
+        QFile whole(folder.file("1.png"));
+        ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(writeFile(folder.file("cut.png"), whole.readAll().left(60)));
 
         QJsonObject p3 = page("3", 1, 2, 3, QJsonValue::Null);
         p3.insert("音频", "own.mp3");
@@ -203,6 +206,8 @@ TEST_F(BookBuild, RefusesABadManifestNamingThePlaceAndWritesNothing)
         {"not a picture",
          [&](QJsonObject &m) { editPage(m, 1, [](QJsonObject &p) { p["书页图"] = "not-a-picture.png"; }); },
          "pages[1] (书页号 \"2\").书页图: 'not-a-picture.png' is not a picture"},
+        {"cut picture", [&](QJsonObject &m) { editPage(m, 2, [](QJsonObject &p) { p["书页图"] = "cut.png"; }); },
+         "pages[2] (书页号 \"3\").书页图: 'cut.png' is not a picture"},
         {"missing audio file",
          [](QJsonObject &m) { m["audio"] = QJsonArray{QJsonObject{{"单元音频号", "U1"}, {"单元音频", "nope.mp3"}}}; },
          "audio[0].单元音频: missing file 'nope.mp3'"},

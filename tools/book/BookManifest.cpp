@@ -237,10 +237,12 @@ bool readManifest(const QString &path, Manifest &out, QStringList &errors)
         }
         pageOrders.insert(p.order);
         if (r.file(at(QStringLiteral("书页图")), o.value(QStringLiteral("书页图")), p.picture)) {
+            // Decoded whole, so a cut or damaged picture is caught here and not in the reader.
             QImageReader reader(p.picture);
-            if (reader.size().isEmpty() || !reader.canRead()) {
-                r.error(at(QStringLiteral("书页图")), QStringLiteral("'%1' is not a picture the program can load")
-                                                          .arg(o.value(QStringLiteral("书页图")).toString()));
+            if (reader.read().isNull()) {
+                r.error(at(QStringLiteral("书页图")), QStringLiteral("'%1' is not a picture the program can load (%2)")
+                                                          .arg(o.value(QStringLiteral("书页图")).toString(),
+                                                               reader.errorString()));
                 ok = false;
             }
         } else {
