@@ -80,6 +80,15 @@ void frmXiaoXueEn::JianLiDianDuQu()
         return;
     BiLiKuan = static_cast<float>(m_pageTw.width() / pageW);
     BiLiGao = static_cast<float>(m_pageTw.height() / pageH);
+    // The scale labels and the zoom follow the page shown: a page of another size than the
+    // one laid out before (a spread among single pages) shows its own zoom.
+    const QString kuan = QString::number(BiLiKuan);
+    const QString gao = QString::number(BiLiGao);
+    if (lblBiLiKuan->text() != kuan || lblBiLiGao->text() != gao) {
+        lblBiLiKuan->setText(kuan);
+        lblBiLiGao->setText(gao);
+        lblBiLiGao_Change();
+    }
 
     // 3-4. One region for each item with a stretch or a jump, later items on top.
     items().setFilter(QStringLiteral("书页号 = ") + quoted(text(pages.value(QStringLiteral("书页号")))));

@@ -530,3 +530,23 @@ TEST_F(Reader, APageWhosePictureIsBrokenKeepsThePictureBeforeButGetsItsRegions)
     EXPECT_EQ(w->imgShuYe->pixmap().cacheKey(), before);
     EXPECT_EQ(w->regionCount(), 1);
 }
+
+TEST_F(Reader, ZoomFollowsThePageShown)
+{
+    // The design size is that of the first page (400 x 500 px); the second page is a spread
+    // twice as wide, drawn at the design size and so at half its width.
+    PageRow spread = page("s", 2, 2, 3);
+    spread.right = 12000;
+    loadBook({page("p", 1, 1, 1), spread, page("q", 3, 4, 4)},
+             {item(1, "s", 1, QRect(600, 600, 3000, 900), 1.0, 2.0)});
+    start(); // reopens printed page 2: the spread
+    ASSERT_EQ(key(), QStringLiteral("s"));
+    EXPECT_EQ(w->lblBiLi->text(), QStringLiteral("50%"));
+    EXPECT_EQ(w->region(1)->geometry(), QRect(20, 40, 100, 60));
+
+    w->cmdFanYe_Click(1);
+    EXPECT_EQ(w->lblBiLi->text(), QStringLiteral("100%"));
+    w->cmdFanYe_Click(0);
+    EXPECT_EQ(w->lblBiLi->text(), QStringLiteral("50%"));
+    EXPECT_EQ(mdlDialog::Bubble()->lblDialog->text(), QStringLiteral("放大窗口让书页更清楚！"));
+}
