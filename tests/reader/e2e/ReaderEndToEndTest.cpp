@@ -5,7 +5,9 @@
 // find the end of studying in the diary. Input comes from xdotool; the program runs in its
 // own process with its own temporary folder, home and settings.
 
+#include "AudioTestSupport.h"
 #include "content/ProgramEnv.h"
+#include "content/mdlDataBase.h"
 #include "content/mdlIniFile.h"
 
 #include <QDir>
@@ -168,6 +170,61 @@ private:
     QString m_path;
 };
 
+// Loudness in windows of 20 ms: the mean of the per-frame levels.
+std::vector<double> envelope(const std::vector<float> &levels, int rate)
+{
+    const size_t window = static_cast<size_t>(rate / 50);
+    std::vector<double> out;
+    for (size_t i = 0; i + window <= levels.size(); i += window) {
+        double sum = 0;
+        for (size_t j = i; j < i + window; ++j)
+            sum += levels[j];
+        out.push_back(sum / static_cast<double>(window));
+    }
+    return out;
+}
+
+// Pearson correlation of the common length of two series.
+double correlation(const std::vector<double> &a, const std::vector<double> &b)
+{
+    const size_t n = std::min(a.size(), b.size());
+    if (n < 2)
+        return 0;
+    double ma = 0, mb = 0;
+    for (size_t i = 0; i < n; ++i) {
+        ma += a[i];
+        mb += b[i];
+    }
+    ma /= static_cast<double>(n);
+    mb /= static_cast<double>(n);
+    double sab = 0, saa = 0, sbb = 0;
+    for (size_t i = 0; i < n; ++i) {
+        sab += (a[i] - ma) * (b[i] - mb);
+        saa += (a[i] - ma) * (a[i] - ma);
+        sbb += (b[i] - mb) * (b[i] - mb);
+    }
+    return saa > 0 && sbb > 0 ? sab / std::sqrt(saa * sbb) : 0;
+}
+
+// The sounding part of [from, to) seconds of a decoded track, as per-frame levels (the
+// larger channel, full scale 1).
+std::vector<float> soundingPart(const korvana::test::Pcm &pcm, double from, double to)
+{
+    std::vector<float> levels;
+    const auto first = static_cast<std::int64_t>(std::llround(from * pcm.rate));
+    const auto last = std::min(pcm.frames(), static_cast<std::int64_t>(std::llround(to * pcm.rate)));
+    for (std::int64_t f = first; f < last; ++f) {
+        float level = 0;
+        for (int c = 0; c < pcm.channels; ++c)
+            level = std::max(level, std::fabs(pcm.samples[static_cast<size_t>(f * pcm.channels + c)] / 32768.0F));
+        levels.push_back(level);
+    }
+    const auto loud = [](float l) { return l > kSilence; };
+    const auto begin = std::find_if(levels.begin(), levels.end(), loud);
+    const auto end = std::find_if(levels.rbegin(), levels.rend(), loud).base();
+    return begin < end ? std::vector<float>(begin, end) : std::vector<float>();
+}
+
 double number(const QJsonValue &v)
 {
     return v.isDouble() ? v.toDouble() : v.toString().toDouble();
@@ -244,6 +301,25 @@ protected:
                                      {QStringLiteral("inspect"), QDir(m_program).filePath(QStringLiteral("korvana.dat"))});
         EXPECT_EQ(r.exitCode, 0);
         return QJsonDocument::fromJson(r.out.toUtf8()).object();
+    }
+
+    // The page's unit track as the book stores it, decoded from its first sample.
+    korvana::test::Pcm unitTrack(const QString &key)
+    {
+        mdlDataBase::LoadOptions options;
+        options.correctionsFile = QString();
+        const bool loaded = mdlDataBase::LoadContentFile(QDir(m_program).filePath(QStringLiteral("korvana.dat")), options);
+        EXPECT_TRUE(loaded);
+        korvana::RecordSet &tracks = mdlDataBase::rsDanYuanYinPin();
+        QByteArray bytes;
+        if (loaded) {
+            tracks.moveFirst();
+            if (tracks.find(QStringLiteral("单元音频号='") + key + QLatin1Char('\'')))
+                bytes = tracks.value(QStringLiteral("单元音频")).toByteArray();
+        }
+        mdlDataBase::resetBook();
+        EXPECT_FALSE(bytes.isEmpty()) << "no unit track " << key.toStdString();
+        return korvana::test::decodeMp3(bytes);
     }
 
     void startReader()
@@ -388,12 +464,26 @@ TEST_F(ReaderEndToEnd, PupilReadsASentenceTurnsThePageAndQuits)
         if (heard[i] > kSilence)
             last = static_cast<qint64>(i);
     const double soundSeconds = static_cast<double>(last + 1) / kDeviceRate;
-    // The stretch is the spoken sentence padded to a tenth of a second: what sounds lies
-    // inside it, give or take one MP3 frame (52 ms at 22.05 kHz) of codec and resampler
-    // smear, and fills most of it (speech is at least half of every padded stretch).
-    EXPECT_LE(soundSeconds, stretch + 0.06) << "sound ran past the stretch of " << stretch << " s";
-    EXPECT_GE(soundSeconds, 0.5 * stretch) << "sound much shorter than the stretch of " << stretch << " s";
-    std::cout << "stretch " << stretch << " s, sound heard for " << soundSeconds << " s\n";
+    // What the book holds there: the sounding part of the unit track inside the stretch.
+    const korvana::test::Pcm track = unitTrack(shown[QStringLiteral("单元音频号")].toString());
+    ASSERT_GT(track.rate, 0);
+    const std::vector<float> expected =
+        soundingPart(track, number(item[QStringLiteral("音频起点")]), number(item[QStringLiteral("音频终点")]));
+    const double expectedSeconds = static_cast<double>(expected.size()) / track.rate;
+    ASSERT_GT(expectedSeconds, 0.3) << "the stretch holds no speech";
+    std::cout << "stretch " << stretch << " s, sounding in the track " << expectedSeconds << " s, heard "
+              << soundSeconds << " s\n";
+    // The same length, give or take the smear of the resampler and of the MP3 decoder around
+    // the first and last sound (a few milliseconds each), and a stretch that stops at its end:
+    // the unit track goes on with the next sentence after a short pause, which would add
+    // at least that pause and that sentence.
+    EXPECT_NEAR(soundSeconds, expectedSeconds, 0.03);
+    EXPECT_LE(soundSeconds, stretch + 0.03) << "sound ran past the stretch";
+    // And the same sentence: its loudness over time follows that of the track.
+    const double likeness = correlation(envelope(std::vector<float>(heard.begin(), heard.begin() + last + 1), kDeviceRate),
+                                 envelope(expected, track.rate));
+    std::cout << "loudness correlation with the track " << likeness << "\n";
+    EXPECT_GT(likeness, 0.9);
 
     // (c) 下一页 turns to the next page. Floating windows (the bubble) are left out of the
     // comparison wherever they were before or after.
