@@ -434,11 +434,13 @@ TEST_F(ReaderEndToEnd, PupilReadsASentenceTurnsThePageAndQuits)
     const DeviceOutput device(m_audio);
     const qint64 beforeClick = device.frames();
     xdotool({QStringLiteral("mousemove"), QString::number(target.x()), QString::number(target.y())});
+    // The bubble puts every English sentence on a line of its own: compare without blanks.
+    const auto solid = [](QString t) { return t.remove(QRegularExpression(QStringLiteral("\\s"))); };
     QString bubble;
     const bool bubbleShown = waitUntil([&] {
-        for (const QString &w : windowsNamed(QRegularExpression::escape(english.section(QLatin1Char(' '), 0, 1)))) {
+        for (const QString &w : windowsNamed(QRegularExpression::escape(chinese))) {
             const QString name = windowName(w);
-            if (name.contains(english) && name.contains(chinese)) {
+            if (solid(name).contains(solid(english)) && name.contains(chinese)) {
                 bubble = name;
                 return true;
             }
