@@ -8,7 +8,9 @@
 // take part). The reader runs offscreen on a 1920 x 1080 screen, where the page is fitted
 // to the height of the page area.
 //
-// BM_NextPage       click -> picShuYe->repaint() returned (the paint is synchronous)
+// BM_NextPage       cmdFanYe_Click(1) -> picShuYe->repaint() returned (a synchronous paint)
+// BM_NextPageThroughEvents  a mouse click on 下一页 through the window -> the event loop
+//                   has delivered the page picture's next paint
 // BM_DecodeJpeg     only QPixmap::loadFromData of one page, the floor of a page turn
 //
 // Each iteration is timed by hand; the median of the single turns is reported as the
@@ -18,6 +20,7 @@
 #include "content/mdlDataBase.h"
 #include "content/mdlIniFile.h"
 #include "reader/frmXiaoXueEn.h"
+#include "ui/PushButton.h"
 #include "ui/Tiling.h"
 
 #include "BookFixture.h"
@@ -208,9 +211,58 @@ void BM_NextPage(benchmark::State &state)
     }
     state.counters["median_ms"] = median(turns);
     state.counters["max_ms"] = turns.empty() ? 0 : *std::max_element(turns.begin(), turns.end());
-    state.counters["page_px"] = r.window->imgShuYe->width() * 10000.0 + r.window->imgShuYe->height();
+    state.counters["page_w"] = r.window->imgShuYe->width();
+    state.counters["page_h"] = r.window->imgShuYe->height();
 }
 BENCHMARK(BM_NextPage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(25);
+
+// Counts the paints a widget receives.
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+void BM_NextPageThroughEvents(benchmark::State &state)
+{
+    Reader &r = reader();
+    r.rewind();
+    PaintCounter counter;
+    r.window->imgShuYe->installEventFilter(&counter);
+    const QPoint button = r.window->cmdFanYe[1]->mapTo(r.window.get(), r.window->cmdFanYe[1]->rect().center());
+    std::vector<double> turns;
+    for (auto _ : state) {
+        if (mdlDataBase::rsShuYe().absolutePosition() >= kPages)
+            r.rewind();
+        const int before = mdlDataBase::rsShuYe().absolutePosition();
+        const int paints = counter.paints;
+        QElapsedTimer t;
+        t.start();
+        QTest::mouseClick(r.window->windowHandle(), Qt::LeftButton, {}, button);
+        while (counter.paints == paints && t.elapsed() < 5000)
+            QCoreApplication::processEvents();
+        const double seconds = static_cast<double>(t.nsecsElapsed()) / 1e9;
+        if (mdlDataBase::rsShuYe().absolutePosition() != before + 1 || counter.paints == paints) {
+            state.SkipWithError("the page did not turn or was not painted");
+            break;
+        }
+        state.SetIterationTime(seconds);
+        turns.push_back(seconds * 1000);
+        QCoreApplication::processEvents();
+    }
+    r.window->imgShuYe->removeEventFilter(&counter);
+    state.counters["median_ms"] = median(turns);
+    state.counters["max_ms"] = turns.empty() ? 0 : *std::max_element(turns.begin(), turns.end());
+}
+BENCHMARK(BM_NextPageThroughEvents)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(25);
 
 void BM_DecodeJpeg(benchmark::State &state)
 {
