@@ -523,9 +523,14 @@ TEST_F(ReaderEndToEnd, PupilReadsASentenceTurnsThePageAndQuits)
         }, 15000);
     }, 40000, 0)) << "no exit question";
     EXPECT_EQ(m_reader.state(), QProcess::Running) << "the program ended without asking";
+    QElapsedTimer answered;
+    answered.start();
     xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), box});
     xdotool({QStringLiteral("key"), QStringLiteral("Return")});
     ASSERT_TRUE(m_reader.waitForFinished(30000)) << "the program did not end after 确定";
+    // Return answered, not the box's own ten-second countdown.
+    std::cout << "ended " << answered.elapsed() << " ms after Return\n";
+    EXPECT_LT(answered.elapsed(), 8000);
     EXPECT_EQ(m_reader.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(m_reader.exitCode(), 0);
 
