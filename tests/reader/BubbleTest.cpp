@@ -56,6 +56,8 @@ TEST_F(Bubble, ShowsTheTextSizedToItAndStoresTheParameters)
     // Two lines, the ampersand as itself.
     EXPECT_EQ(b->txtDialog->toPlainText(), QStringLiteral("苹果\nan apple & a pear"));
     EXPECT_EQ(b->lblDialog->text(), QStringLiteral("苹果\nan apple & a pear"));
+    // The title carries the text for screen readers and window tools.
+    EXPECT_EQ(b->windowTitle(), QStringLiteral("苹果\nan apple & a pear"));
     // The window is the label plus its margins on every side; the text box lies on the label.
     const QRect label = b->lblDialog->geometry();
     EXPECT_EQ(label.topLeft(), QPoint(6, 4));
@@ -148,6 +150,7 @@ TEST_F(Bubble, GoAwayAndEmptyTextFadeAShownBubbleOnly)
         for (int i = 0; i < 77 && bubble()->isVisible(); ++i)
             bubble()->tmrTransparent_Timer();
         EXPECT_FALSE(bubble()->isVisible());
+        EXPECT_EQ(bubble()->windowTitle(), QString());
     }
 }
 
@@ -260,6 +263,7 @@ TEST_F(Bubble, MouseOverOrClickFadesRightButtonAndKeysHideAtOnce)
     showText(QStringLiteral("right"));
     QTest::mousePress(win, Qt::RightButton, Qt::NoModifier, b->txtDialog->geometry().center());
     EXPECT_FALSE(b->isVisible());
+    EXPECT_EQ(b->windowTitle(), QString());
     EXPECT_FALSE(b->tmrTransparent->isActive());
     EXPECT_FALSE(b->tmrDialog->isActive());
 
