@@ -116,8 +116,9 @@ int frmXiaoXueEn::TiaoDaoYe(int n)
 
     // 5.
     muShuYeGengHuan(text(pages.value(QStringLiteral("书页号"))));
-    // 6. The new page for the transition.
-    snapshot(PicXiaYiZhang);
+    // 6. The new page, for a transition when one is chosen.
+    if (DongHuaXuHao() != 0)
+        snapshot(PicXiaYiZhang);
     return 1;
 }
 
@@ -143,7 +144,8 @@ void frmXiaoXueEn::cmdFanYe_Click(int index)
     }
     if (moved) {
         muShuYeGengHuan(text(pages.value(QStringLiteral("书页号"))));
-        snapshot(PicXiaYiZhang);
+        if (DongHuaXuHao() != 0)
+            snapshot(PicXiaYiZhang);
     }
     b->setEnabled(true);
 }
