@@ -200,7 +200,8 @@ private:
     void buildControls();
     void layoutSidePanel();
     void showPagePicture();
-    void snapshot(QLabel *target);
+    QPixmap snapshot() const;
+    void snapshotOldPage();
     void frameGroup(double group);
     void placeInPageArea(QWidget *w, const QRect &twips);
     void showItemBubble(const QString &text);

@@ -74,19 +74,20 @@ void frmXiaoXueEn::showPagePicture()
         imgShuYe->setPixmap(picture);
 }
 
-void frmXiaoXueEn::snapshot(QLabel *target)
+QPixmap frmXiaoXueEn::snapshot() const
 {
     // The page as the pupil sees it: the whole picture stretched to the displayed size.
-    const QSize size = imgShuYe->size();
-    if (size.isEmpty())
-        return;
-    QPixmap shot(size);
-    shot.fill(Qt::white);
-    QPainter p(&shot);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawPixmap(QRect(QPoint(0, 0), size), imgShuYe->pixmap());
-    p.end();
-    target->setPixmap(shot);
+    // The label keeps that stretched copy for painting, so rendering the label reuses it.
+    if (imgShuYe->size().isEmpty() || imgShuYe->pixmap().isNull())
+        return {};
+    return imgShuYe->grab();
+}
+
+void frmXiaoXueEn::snapshotOldPage()
+{
+    const QPixmap shot = snapshot();
+    picDisp->setPixmap(shot);
+    picShangYiZhang->setPixmap(shot);
 }
 
 int frmXiaoXueEn::TiaoDaoYe(int n)
@@ -101,8 +102,7 @@ int frmXiaoXueEn::TiaoDaoYe(int n)
 
     // 2. The old page for the transition.
     const int before = pages.absolutePosition();
-    snapshot(picDisp);
-    snapshot(picShangYiZhang);
+    snapshotOldPage();
 
     // 3-4. The first page that starts, or else ends, with n; none: back where it was.
     pages.moveFirst();
@@ -118,7 +118,7 @@ int frmXiaoXueEn::TiaoDaoYe(int n)
     muShuYeGengHuan(text(pages.value(QStringLiteral("书页号"))));
     // 6. The new page, for a transition when one is chosen.
     if (DongHuaXuHao() != 0)
-        snapshot(PicXiaYiZhang);
+        PicXiaYiZhang->setPixmap(snapshot());
     return 1;
 }
 
@@ -127,8 +127,7 @@ void frmXiaoXueEn::cmdFanYe_Click(int index)
     korvana::PushButton *b = cmdFanYe[static_cast<size_t>(index)];
     b->setEnabled(false);
     mdlDialog::ShowBubble(QString(), nullptr, 1, 10, true, 0, 0);
-    snapshot(picDisp);
-    snapshot(picShangYiZhang);
+    snapshotOldPage();
 
     korvana::RecordSet &pages = mdlDataBase::rsShuYe();
     bool moved = false;
@@ -145,7 +144,7 @@ void frmXiaoXueEn::cmdFanYe_Click(int index)
     if (moved) {
         muShuYeGengHuan(text(pages.value(QStringLiteral("书页号"))));
         if (DongHuaXuHao() != 0)
-            snapshot(PicXiaYiZhang);
+            PicXiaYiZhang->setPixmap(snapshot());
     }
     b->setEnabled(true);
 }
