@@ -45,6 +45,7 @@ TEST_F(DemoBook, HasEveryKindOfPageAndItem)
     QSet<int> printed;
     QMap<QString, int> pagesPerTrack;
     bool spread = false, ownAudio = false, silentPage = false;
+    QSize designSize;
     for (pages.moveFirst(); !pages.eof(); pages.moveNext()) {
         const int first = pages.value("起始页数").toInt(), last = pages.value("结束页数").toInt();
         for (int n = first; n <= last; ++n)
@@ -52,6 +53,10 @@ TEST_F(DemoBook, HasEveryKindOfPageAndItem)
         spread = spread || last > first;
         const QImage picture = QImage::fromData(pages.value("书页图").toByteArray());
         EXPECT_FALSE(picture.isNull());
+        // The reader fits every page to the first one's size: all pages share it.
+        if (pages.absolutePosition() == 1)
+            designSize = picture.size();
+        EXPECT_EQ(picture.size(), designSize) << pages.value("书页号").toString().toStdString();
         EXPECT_EQ(picture.width() * 15, pages.value("坐标宽").toInt() - pages.value("坐标左").toInt());
         const QString track = pages.value("单元音频号").toString();
         if (!track.isEmpty())
@@ -60,6 +65,7 @@ TEST_F(DemoBook, HasEveryKindOfPageAndItem)
         silentPage = silentPage || (track.isEmpty() && pages.isNull("音频"));
     }
     EXPECT_TRUE(spread) << "a double page";
+    EXPECT_TRUE(printed.contains(0)) << "the contents page carries page number 0";
     EXPECT_TRUE(ownAudio) << "a page with its own audio";
     EXPECT_TRUE(silentPage) << "a page without audio (the contents)";
     EXPECT_GE(pagesPerTrack.value("U1"), 2) << "pages sharing a unit track";

@@ -146,8 +146,9 @@ public:
         : m_page(page), m_size(size), m_nextId(nextId), m_nextGroup(nextGroup)
     {
         m_key = page[QStringLiteral("key")].toString();
-        const int halves = page[QStringLiteral("columns")].toArray().size() > 1 ? 2 : 1;
-        m_image = QImage(size.width() * halves, size.height(), QImage::Format_RGB32);
+        // Every page image of a book has one size (the reader fits every page to the
+        // first one's): two columns wide. A page of one column fills the other with a picture.
+        m_image = QImage(size.width() * 2, size.height(), QImage::Format_RGB32);
         m_image.fill(QColor(page[QStringLiteral("colour")].toString(QStringLiteral("#ffffff"))));
     }
 
@@ -166,12 +167,48 @@ public:
             for (const QJsonValue &block : columns[c].toArray())
                 layOut(p, x0 + 50, block.toObject());
         }
+        if (columns.size() == 1)
+            drawIllustration(p, m_size.width());
         return m_items;
     }
 
     const QImage &image() const { return m_image; }
 
 private:
+    // A friendly scene for the half of a page that has no text: sky, sun, hills and a tree.
+    void drawIllustration(QPainter &p, int x0)
+    {
+        const int w = m_size.width();
+        const int h = m_size.height();
+        const QRect area(x0 + 25, 25, w - 50, h - 50);
+        p.save();
+        QPainterPath clip;
+        clip.addRoundedRect(area, 24, 24);
+        p.setClipPath(clip);
+        QLinearGradient sky(0, area.top(), 0, area.bottom());
+        sky.setColorAt(0, QColor(0xb8, 0xe2, 0xff));
+        sky.setColorAt(1, QColor(0xf2, 0xfa, 0xff));
+        p.fillRect(area, sky);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0xff, 0xd1, 0x4d));
+        p.drawEllipse(QPoint(x0 + w - 150, 150), 60, 60);
+        p.setBrush(QColor(255, 255, 255, 220));
+        for (const QPoint c : {QPoint(x0 + 180, 180), QPoint(x0 + 380, 260)}) {
+            p.drawEllipse(c, 60, 30);
+            p.drawEllipse(c + QPoint(45, -15), 45, 30);
+            p.drawEllipse(c + QPoint(-45, 5), 40, 25);
+        }
+        p.setBrush(QColor(0x8c, 0xd4, 0x6a));
+        p.drawEllipse(QRect(x0 - 150, h - 380, w + 100, 500));
+        p.setBrush(QColor(0x6c, 0xc0, 0x4a));
+        p.drawEllipse(QRect(x0 + w / 3, h - 330, w, 500));
+        p.setBrush(QColor(0x8b, 0x5a, 0x2b));
+        p.drawRect(QRect(x0 + w / 2 - 18, h - 470, 36, 160));
+        p.setBrush(QColor(0x3f, 0xa3, 0x4d));
+        p.drawEllipse(QPoint(x0 + w / 2, h - 500), 110, 100);
+        p.restore();
+    }
+
     void drawFrame(QPainter &p, int x0, const QString &heading, int printedPage)
     {
         p.setPen(Qt::NoPen);
@@ -188,7 +225,10 @@ private:
         f.setPixelSize(20);
         p.setFont(f);
         p.setPen(QColor(0x66, 0x66, 0x66));
-        p.drawText(QRect(x0, m_size.height() - 60, m_size.width(), 30), Qt::AlignCenter, QString::number(printedPage));
+        // The contents page carries page number 0, which a book does not print.
+        if (printedPage > 0)
+            p.drawText(QRect(x0, m_size.height() - 60, m_size.width(), 30), Qt::AlignCenter,
+                       QString::number(printedPage));
     }
 
     DemoItem &newItem(const QRect &rect, const QString &english, const QJsonValue &chinese)
@@ -321,7 +361,8 @@ private:
             m_y += r.height() + 16;
         } else if (kind == QLatin1String("jump")) {
             const int to = b[QStringLiteral("to")].toInt();
-            const QRect r = textLine(p, x, en + QStringLiteral("  → p. ") + QString::number(to), zh.toString(),
+            const QString target = to == 0 ? QString() : QStringLiteral("  → p. ") + QString::number(to);
+            const QRect r = textLine(p, x, en + target, zh.toString(),
                                      QColor(0xff, 0xd6, 0xc9));
             DemoItem &item = newItem(r, en, zh);
             item.action = QStringLiteral("跳转书页");
