@@ -9,6 +9,7 @@
 #include "audio/Decoder.h"
 #include "audio/Mixer.h"
 #include "audio/modBass.h"
+#include "ReferenceDecode.h"
 
 #include <QFile>
 #include <QProcess>
@@ -17,7 +18,6 @@
 #include <QThread>
 
 #include <benchmark/benchmark.h>
-#include <mpg123.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -135,42 +135,15 @@ BENCHMARK(BM_PlayToFirstFrame)->ArgName("with_seek")->Arg(0)->Arg(1)->UseManualT
 
 // ---- seek accuracy on a 10-minute VBR MP3 ---------------------------------------------
 
-std::vector<std::int16_t> linearDecode(const QByteArray &mp3, int &channels)
-{
-    std::vector<std::int16_t> out;
-    mpg123_handle *mh = mpg123_new(nullptr, nullptr);
-    mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_GAPLESS, 0.0);
-    mpg123_format_none(mh);
-    for (long rate : {22050L, 44100L})
-        mpg123_format(mh, rate, MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
-    mpg123_open_feed(mh);
-    mpg123_feed(mh, reinterpret_cast<const unsigned char *>(mp3.constData()), static_cast<size_t>(mp3.size()));
-    std::vector<unsigned char> buf(1 << 16);
-    for (;;) {
-        size_t done = 0;
-        const int rc = mpg123_read(mh, buf.data(), buf.size(), &done);
-        if (rc == MPG123_NEW_FORMAT) {
-            long rate = 0;
-            int enc = 0;
-            mpg123_getformat(mh, &rate, &channels, &enc);
-        }
-        const auto *s = reinterpret_cast<const std::int16_t *>(buf.data());
-        out.insert(out.end(), s, s + done / 2);
-        if (rc != MPG123_OK && rc != MPG123_NEW_FORMAT)
-            break;
-    }
-    mpg123_delete(mh);
-    return out;
-}
-
 // Seeks the engine's decoder to several places and finds where the decoded block really
 // lies in a straight decode of the whole file: the offset in samples (0 is exact) and
 // the largest sample difference there.
 void BM_SeekAccuracy(benchmark::State &state)
 {
     const QByteArray &mp3 = state.range(0) == 22050 ? media().long22 : media().long44;
-    int channels = 0;
-    const std::vector<std::int16_t> ref = linearDecode(mp3, channels);
+    const korvana::test::Pcm decoded = korvana::test::decodeMp3(mp3);
+    const int channels = decoded.channels;
+    const std::vector<std::int16_t> &ref = decoded.samples;
     auto decoder = openDecoder(reinterpret_cast<const std::uint8_t *>(mp3.constData()), static_cast<std::size_t>(mp3.size()));
     if (!decoder || channels == 0) {
         state.SkipWithError("decode failed");

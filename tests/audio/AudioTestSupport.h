@@ -3,6 +3,8 @@
 // it that does not go through the engine, and the SDL disk device that records what the
 // engine hands to the output.
 
+#include "ReferenceDecode.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
@@ -12,15 +14,6 @@
 #include <vector>
 
 namespace korvana::test {
-
-// Interleaved 16-bit samples.
-struct Pcm
-{
-    int rate = 0;
-    int channels = 0;
-    std::vector<std::int16_t> samples;
-    std::int64_t frames() const { return channels ? static_cast<std::int64_t>(samples.size()) / channels : 0; }
-};
 
 // Paths of the command-line tools; the test fails when one is missing.
 QString tool(const char *name);
@@ -36,8 +29,6 @@ QByteArray vbrMp3(const QTemporaryDir &dir, const QString &wavPath);
 QByteArray soxConvert(const QTemporaryDir &dir, const QString &wavPath, const QString &ext);
 QByteArray readAll(const QString &path);
 
-// Straight decode of a whole MP3 with libmpg123, from the first sample, gapless.
-Pcm decodeMp3(const QByteArray &mp3);
 // WAV, FLAC, Ogg through libsndfile, whole file.
 Pcm decodeWithSndfile(const QByteArray &bytes);
 
