@@ -2,6 +2,7 @@
 // ways it is answered, with the real window on the offscreen platform.
 
 #include "ui/Twips.h"
+#include "MessageBoxTestSupport.h"
 #include "ui/frmMsgBox.h"
 #include "ui/mdlMegBox.h"
 
@@ -74,11 +75,8 @@ qint16 withBox(const QString &buttons, const std::function<void(frmMsgBox *)> &w
                QWidget *owner = nullptr, const QString &message = QStringLiteral("你确定要退出吗？"))
 {
     QTimer::singleShot(0, [whileOpen] {
-        frmMsgBox *box = nullptr;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *b = qobject_cast<frmMsgBox *>(w); b && b->isVisible())
-                box = b;
-        if (!box) {
+        frmMsgBox *box = korvana::test::shownMessageBox();
+                if (!box) {
             ADD_FAILURE() << "no message box is shown";
             return;
         }

@@ -4,6 +4,7 @@
 
 #include "reader/frmDialog.h"
 #include "reader/mdlDialog.h"
+#include "../MessageBoxTestSupport.h"
 #include "ui/frmMsgBox.h"
 #include "ui/mdlMegBox.h"
 
@@ -118,11 +119,8 @@ TEST_F(XvfbWindows, TheMessageBoxFollowsADragByItsPanelAndAnswersARealClick)
     ownerTimer.start(20);
 
     QTimer::singleShot(0, [&] {
-        frmMsgBox *box = nullptr;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *b = qobject_cast<frmMsgBox *>(w); b && b->isVisible())
-                box = b;
-        if (!box) {
+        frmMsgBox *box = korvana::test::shownMessageBox();
+                if (!box) {
             ADD_FAILURE() << "no message box is shown";
             return;
         }
@@ -157,11 +155,8 @@ TEST_F(XvfbWindows, TheMessageBoxFollowsADragByItsPanelAndAnswersARealClick)
 TEST_F(XvfbWindows, AltF4ClosesTheMessageBoxWithoutAChoice)
 {
     QTimer::singleShot(0, [] {
-        frmMsgBox *box = nullptr;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *b = qobject_cast<frmMsgBox *>(w); b && b->isVisible())
-                box = b;
-        if (!box) {
+        frmMsgBox *box = korvana::test::shownMessageBox();
+                if (!box) {
             ADD_FAILURE() << "no message box is shown";
             return;
         }
