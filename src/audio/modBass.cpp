@@ -160,22 +160,27 @@ int SeekChannel(Handle h, float seconds)
     return bass::ChannelSetPosition(h, bytes) ? 1 : 0;
 }
 
-float ChannelPosition(Handle h)
+namespace {
+
+// A byte count of a channel in seconds; 0 for a failed call (a negative result).
+float secondsOf(Handle h, std::int64_t bytes)
 {
-    const std::int64_t bytes = bass::ChannelGetPosition(h);
     if (bytes < 0)
         return 0;
     const double s = bass::ChannelBytes2Seconds(h, bytes);
     return s < 0 ? 0.0f : static_cast<float>(s);
 }
 
+} // namespace
+
+float ChannelPosition(Handle h)
+{
+    return secondsOf(h, bass::ChannelGetPosition(h));
+}
+
 float ChannelLength(Handle h)
 {
-    const std::int64_t bytes = bass::ChannelGetLength(h);
-    if (bytes < 0)
-        return 0;
-    const double s = bass::ChannelBytes2Seconds(h, bytes);
-    return s < 0 ? 0.0f : static_cast<float>(s);
+    return secondsOf(h, bass::ChannelGetLength(h));
 }
 
 int NextListenerValue(int value, Qt::MouseButton button, int lower, int upper)

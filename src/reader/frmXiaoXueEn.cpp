@@ -322,16 +322,21 @@ int frmXiaoXueEn::yuSu() const
     return lblYuSu->text().toInt();
 }
 
+namespace {
+// The full-screen button's colours: normal 14532730 (red 122, green 192, blue 221),
+// highlight 255 (pure red).
+const QColor kQuanPingNormal(122, 192, 221);
+const QColor kQuanPingHighlight(255, 0, 0);
+} // namespace
+
 void frmXiaoXueEn::setQuanPingColor(bool highlight)
 {
-    m_quanPingHighlight = highlight;
-    // Normal 14532730 (red 122, green 192, blue 221); highlight 255 (pure red).
-    cmdQuanPing->setFaceColor(highlight ? QColor(255, 0, 0) : QColor(122, 192, 221));
+    cmdQuanPing->setFaceColor(highlight ? kQuanPingHighlight : kQuanPingNormal);
 }
 
 bool frmXiaoXueEn::quanPingHighlighted() const
 {
-    return m_quanPingHighlight;
+    return cmdQuanPing->faceColor() == kQuanPingHighlight;
 }
 
 void frmXiaoXueEn::resizeEvent(QResizeEvent *event)

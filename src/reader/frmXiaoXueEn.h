@@ -221,7 +221,6 @@ private:
     bool m_unloaded = false;
     bool m_programClose = false;
     bool m_placedOnce = false;
-    bool m_quanPingHighlight = false;
 };
 
 // Asks the platform to give back memory the process no longer uses.
