@@ -8,6 +8,7 @@
 //   frmXiaoXueEn_Layout.cpp      fitting, zoom, corners, full screen, work area
 //   frmXiaoXueEn_Lifecycle.cpp   start-up, the exit question and shutdown
 
+#include "reader/ReaderOptions.h"
 #include "reader/ReaderWidgets.h"
 
 #include <QPointer>
@@ -31,19 +32,6 @@ class StretchPlayer;
 class EffectPlayer;
 } // namespace modBass
 
-// The reader's options as the settings panel holds them; loaded from the settings file at
-// start-up.
-struct ReaderOptions
-{
-    bool xianshitishi = true;        // show the bubble
-    bool yingwentishi = true;        // English in the bubble
-    bool zhongwentishi = true;       // Chinese in the bubble
-    bool yidaolangdu = true;         // read on hover
-    bool zhongwentishiweizhi = false; // bubble at the top of the window
-    bool quanduofanfu = false;       // repeat full reading
-    int zuichangmiao = 10;           // longest plain stretch, seconds (0: no limit)
-    int quandutingdun = 1;           // full-reading pause, seconds
-};
 
 class frmXiaoXueEn : public QWidget
 {

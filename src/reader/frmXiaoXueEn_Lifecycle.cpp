@@ -56,14 +56,7 @@ void frmXiaoXueEn::Form_Load(frmSplash *splash)
 
     // 6. The options, as the settings panel will hold them.
     mdlDialog::SetBubbleFontSize(settings::read(settings::shuye::tishizihao));
-    options.xianshitishi = settings::readOnOff(settings::shuye::xianshitishi);
-    options.yingwentishi = settings::readOnOff(settings::shuye::yingwentishi);
-    options.zhongwentishi = settings::readOnOff(settings::shuye::zhongwentishi);
-    options.yidaolangdu = settings::readOnOff(settings::shuye::yidaolangdu);
-    options.zhongwentishiweizhi = settings::readOnOff(settings::shuye::zhongwentishiweizhi);
-    options.quanduofanfu = settings::readOnOff(settings::shuye::quanduofanfu);
-    options.zuichangmiao = settings::read(settings::shuye::zuichangmiao);
-    options.quandutingdun = settings::read(settings::shuye::quandutingdun);
+    options = ReaderOptions::fromSettings();
 
     // 7. Custom backgrounds; a missing or unreadable file keeps the design picture.
     loadBackgrounds();
