@@ -87,7 +87,7 @@ void PageNavigator::turn(int direction)
     korvana::PushButton *button = m_context.controls->cmdFanYe[static_cast<size_t>(direction)];
     // The button is disabled while the page turns; Qt then hands its focus on to the next
     // control, the jump box, where a Return would jump back. The focus comes home after.
-    const bool hadFocus = button->hasFocus();
+    const bool hadFocus = button->window()->focusWidget() == button;
     button->setEnabled(false);
     mdlDialog::HideBubble();
     snapshotOldPage();

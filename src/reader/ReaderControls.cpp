@@ -126,6 +126,7 @@ void ReaderControls::build(QWidget *window)
     }
     picTiShi = new QWidget(picCeBian);
     picTiShi->setObjectName(QStringLiteral("picTiShi"));
+    picTiShi->setAttribute(Qt::WA_TransparentForMouseEvents);
     lblBiLi = new QLabel(QStringLiteral("100%"), picCeBian);
     lblBiLi->setObjectName(QStringLiteral("lblBiLi"));
     lblBiLi->setToolTip(QStringLiteral("书页的显示比例"));
@@ -241,9 +242,9 @@ void ReaderControls::layoutSidePanel()
     t = row(28);
     lblYinLiang->setGeometry(m, t, half - 20, 28);
     lblYuSu->setGeometry(m + half, t, half - 20, 28);
-    // The speed hint's bubble stands left of this anchor, over the page area, so that it
-    // points at the two listener labels without hiding them.
-    picTiShi->setGeometry(0, t, 4, 28);
+    // The speed hint's bubble hangs below the two listener labels, pointing at them without
+    // hiding them.
+    picTiShi->setGeometry(m, t, 2 * half - 20, 28);
     t = row(120);
     imgSound[0]->setGeometry(m, t, 48, 48);
     imgSound[1]->setGeometry(m, t, 48, 48);

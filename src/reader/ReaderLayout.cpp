@@ -107,7 +107,7 @@ void ReaderLayout::layoutPass()
     const ReaderControls &c = *m_context.controls;
     if (!m_firstPassDone)
         mdlDialog::ShowBubble(QStringLiteral("点击右侧的红色框可以调整朗读语速"), c.picTiShi,
-                              mdlDialog::AlignLeftOfAnchor, 20, true, mdlDialog::OverTopEdge, 9);
+                              mdlDialog::AlignRightEdges, 20, true, mdlDialog::BelowAnchor, 9);
     fitNow();
     c.picShuYe->setPicture(c.imgBackShuYe->pixmap());
     c.picCeBian->setPicture(c.imgBackCeBian->pixmap());

@@ -1,185 +1,41 @@
-// The reader window offscreen, on a small book written for each test.
-#include "AudioTestSupport.h"
-#include "BookFixture.h"
-#include "TestFolder.h"
+// The reader window offscreen: navigation, regions, point-reading, layout, the exit.
+#include "ReaderFixture.h"
+
 #include "audio/AudioLibrary.h"
 #include "audio/StretchPlayer.h"
-#include "audio/modBass.h"
-#include "content/mdlDataBase.h"
 #include "content/mdlIniFile.h"
-#include "reader/ReaderState.h"
 #include "reader/frmDialog.h"
-#include "reader/PointReading.h"
-#include "reader/ReaderControls.h"
-#include "reader/ReaderLayout.h"
-#include "reader/RegionLayer.h"
-#include "reader/frmXiaoXueEn.h"
-#include "reader/mdlDialog.h"
-#include "records/StudyRecords.h"
-#include "ui/PlatformServices.h"
 #include "ui/PushButton.h"
 #include "ui/Tiling.h"
 #include "ui/mdlMegBox.h"
 
-#include <QBuffer>
-#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QSignalSpy>
-#include <QTest>
-
-#include <gtest/gtest.h>
 
 using korvana::test::AudioRow;
 using korvana::test::ItemRow;
 using korvana::test::PageRow;
+using korvana::test::readerItem;
+using korvana::test::readerPage;
+using korvana::test::toneWav;
 using korvana::test::waitFor;
 
 namespace {
 
 constexpr float kLsb = 1.0f / 32768.0f;
 
-// A page picture of w x h pixels.
-QByteArray picture(int w, int h, QColor colour)
-{
-    QImage img(w, h, QImage::Format_RGB32);
-    img.fill(colour);
-    QPainter(&img).drawText(20, 40, QStringLiteral("page"));
-    QByteArray bytes;
-    QBuffer buf(&bytes);
-    buf.open(QIODevice::WriteOnly);
-    img.save(&buf, "PNG");
-    return bytes;
-}
+using Reader = korvana::test::ReaderFixture;
 
-// One second of a quiet tone as a 16-bit mono WAV file.
-QByteArray wav(int hz)
-{
-    const int rate = 8000;
-    QByteArray pcm(rate * 2, '\0');
-    for (int i = 0; i < rate; ++i) {
-        const auto v = static_cast<qint16>(1000 * std::sin(2 * 3.14159265 * hz * i / rate));
-        pcm[2 * i] = static_cast<char>(v & 0xFF);
-        pcm[2 * i + 1] = static_cast<char>((v >> 8) & 0xFF);
-    }
-    auto le32 = [](quint32 v) {
-        QByteArray b(4, '\0');
-        for (int i = 0; i < 4; ++i)
-            b[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-        return b;
-    };
-    auto le16 = [&](quint16 v) { return le32(v).left(2); };
-    QByteArray out = "RIFF" + le32(static_cast<quint32>(36 + pcm.size())) + "WAVEfmt " + le32(16) + le16(1) + le16(1)
-                     + le32(rate) + le32(rate * 2) + le16(2) + le16(16) + "data" + le32(static_cast<quint32>(pcm.size()));
-    return out + pcm;
-}
-
-PageRow page(const char *key, int order, int first, int last, QVariant unitKey = {}, QVariant ownAudio = {})
-{
-    PageRow p;
-    p.key = QString::fromLatin1(key);
-    p.order = order;
-    p.picture = picture(400, 500, QColor(250, 250, 240));
-    p.unitAudioKey = unitKey;
-    p.ownAudio = ownAudio;
-    p.firstPage = first;
-    p.lastPage = last;
-    p.right = 6000; // 400 x 500 px at natural size
-    p.bottom = 7500;
-    return p;
-}
-
-ItemRow item(qlonglong id, const char *pageKey, int order, QRect rect, double start, double end)
-{
-    ItemRow i;
-    i.id = id;
-    i.page = QString::fromLatin1(pageKey);
-    i.order = order;
-    i.left = rect.x();
-    i.top = rect.y();
-    i.width = rect.width();
-    i.height = rect.height();
-    i.start = start;
-    i.end = end;
-    return i;
-}
-
-class Reader : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        if (!qEnvironmentVariableIsSet("SDL_AUDIODRIVER"))
-            qputenv("SDL_AUDIODRIVER", "dummy");
-        korvana::setClock(&clock);
-        mdlFileBinText::FixStudyDay();
-        korvana::ui::setUrlOpener([this](const QString &u) { urls << u; });
-        modBass::resetState();
-    }
-    void TearDown() override
-    {
-        if (w)
-            w->closeByProgram();
-        w.reset();
-        mdlDialog::UnloadBubble();
-        mdlDataBase::resetBook();
-        modBass::resetState();
-        korvana::ui::setUrlOpener({});
-        korvana::setClock(nullptr);
-    }
-
-    void loadBook(const std::vector<PageRow> &pages, const std::vector<ItemRow> &items,
-                  const std::vector<AudioRow> &audio = {})
-    {
-        const QString path = folder.file(QStringLiteral("book.db"));
-        ASSERT_TRUE(korvana::test::writeContentDatabase(path, pages, items, audio));
-        mdlDataBase::LoadOptions options;
-        options.correctionsFile = QString();
-        ASSERT_TRUE(mdlDataBase::DaKaiShuJuKu(path, options));
-        mdlDataBase::GuanBiShuJuKu();
-    }
-
-    // Starts the reader at a size that shows the 400 x 500 px pages at natural size.
-    void start(QSize size = QSize(550, 500))
-    {
-        w = std::make_unique<frmXiaoXueEn>();
-        w->Form_Load();
-        w->resize(size);
-        w->show();
-        ASSERT_TRUE(waitFor([&] { return w->isLaidOut(); }, 5000));
-    }
-
-    // The centre of a region in the window's coordinates.
-    QPoint centre(int index) const
-    {
-        const QRect r = w->regions().region(index)->geometry();
-        return w->controls().picShuYe->mapTo(w.get(), r.center());
-    }
-
-    QString key() const { return korvana::reader::DangQianShuYeHao(); }
-
-    template <class T> void setOption(T ReaderOptions::*option, T value)
-    {
-        ReaderOptions o = w->options();
-        o.*option = value;
-        w->setOptions(o);
-    }
-
-    korvana::test::TestFolder folder;
-    korvana::FakeClock clock{QDateTime(QDate(2024, 3, 15), QTime(9, 0, 0))};
-    QStringList urls;
-    std::unique_ptr<frmXiaoXueEn> w;
-};
 
 } // namespace
 
 TEST_F(Reader, NavigationAndTheAudioOfEachPage)
 {
-    loadBook({page("c", 1, 0, 0, QStringLiteral("U1")), page("a", 2, 1, 1, QStringLiteral("U1")),
-              page("b", 3, 2, 3, {}, wav(440)), page("d", 4, 4, 5), page("e", 5, 12, 12, QStringLiteral("U2"))},
-             {item(1, "b", 1, QRect(600, 600, 3000, 900), 0.1, 0.5)},
-             {AudioRow{QStringLiteral("U1"), wav(330)}, AudioRow{QStringLiteral("U2"), wav(550)}});
+    loadBook({readerPage("c", 1, 0, 0, QStringLiteral("U1")), readerPage("a", 2, 1, 1, QStringLiteral("U1")),
+              readerPage("b", 3, 2, 3, {}, toneWav(440)), readerPage("d", 4, 4, 5), readerPage("e", 5, 12, 12, QStringLiteral("U2"))},
+             {readerItem(1, "b", 1, QRect(600, 600, 3000, 900), 0.1, 0.5)},
+             {AudioRow{QStringLiteral("U1"), toneWav(330)}, AudioRow{QStringLiteral("U2"), toneWav(550)}});
     start();
     // The first layout reopens printed page 2 (the default), the spread b.
     EXPECT_EQ(key(), QStringLiteral("b"));
@@ -241,8 +97,8 @@ TEST_F(Reader, NavigationAndTheAudioOfEachPage)
 
 TEST_F(Reader, TheLaterOfOverlappingRegionsGetsTheClick)
 {
-    loadBook({page("p", 1, 2, 2)}, {item(1, "p", 1, QRect(600, 600, 3000, 1500), 1.0, 2.0),
-                                    item(2, "p", 2, QRect(1500, 1500, 3000, 1500), 3.0, 4.0)});
+    loadBook({readerPage("p", 1, 2, 2)}, {readerItem(1, "p", 1, QRect(600, 600, 3000, 1500), 1.0, 2.0),
+                                    readerItem(2, "p", 2, QRect(1500, 1500, 3000, 1500), 3.0, 4.0)});
     start();
     setOption(&ReaderOptions::yidaolangdu, false);
     ASSERT_EQ(w->regions().count(), 2);
@@ -257,10 +113,10 @@ TEST_F(Reader, TheLaterOfOverlappingRegionsGetsTheClick)
 
 TEST_F(Reader, BubbleTextAndItsReturnAfterLeavingTheRegion)
 {
-    ItemRow three = item(1, "p", 1, QRect(600, 600, 3000, 900), 1.0, 2.0);
+    ItemRow three = readerItem(1, "p", 1, QRect(600, 600, 3000, 900), 1.0, 2.0);
     three.english = QStringLiteral("Look! Is it a cat? Yes, it is.");
     three.chinese = QStringLiteral("看！是猫吗？是的。");
-    loadBook({page("p", 1, 2, 2)}, {three});
+    loadBook({readerPage("p", 1, 2, 2)}, {three});
     start();
     setOption(&ReaderOptions::yidaolangdu, false);
 
@@ -284,13 +140,13 @@ TEST_F(Reader, BubbleTextAndItsReturnAfterLeavingTheRegion)
 
 TEST_F(Reader, LongStretchesOpenSegmentedReadingUnlessSwitchedOffOrASong)
 {
-    ItemRow longItem = item(1, "p", 1, QRect(600, 600, 3000, 900), 1.0, 7.0);
-    ItemRow song = item(2, "p", 2, QRect(600, 1800, 3000, 900), 1.0, 7.0);
+    ItemRow longItem = readerItem(1, "p", 1, QRect(600, 600, 3000, 900), 1.0, 7.0);
+    ItemRow song = readerItem(2, "p", 2, QRect(600, 1800, 3000, 900), 1.0, 7.0);
     song.listening = QStringLiteral("歌曲");
-    ItemRow shortItem = item(3, "p", 3, QRect(600, 3000, 3000, 900), 1.0, 5.0);
-    ItemRow noEnglish = item(4, "p", 4, QRect(600, 4200, 3000, 900), 1.0, 7.0);
+    ItemRow shortItem = readerItem(3, "p", 3, QRect(600, 3000, 3000, 900), 1.0, 5.0);
+    ItemRow noEnglish = readerItem(4, "p", 4, QRect(600, 4200, 3000, 900), 1.0, 7.0);
     noEnglish.english = QVariant();
-    loadBook({page("p", 1, 2, 2)}, {longItem, song, shortItem, noEnglish});
+    loadBook({readerPage("p", 1, 2, 2)}, {longItem, song, shortItem, noEnglish});
     mdlIniFile::WriteIniString(QStringLiteral("shuye"), QStringLiteral("zuichangmiao"), QStringLiteral("5"));
     start();
     ASSERT_EQ(w->options().zuichangmiao, 5);
@@ -316,7 +172,7 @@ TEST_F(Reader, LongStretchesOpenSegmentedReadingUnlessSwitchedOffOrASong)
 
 TEST_F(Reader, ZoomFollowsThePageArea)
 {
-    loadBook({page("p", 1, 2, 2)}, {item(1, "p", 1, QRect(600, 600, 3000, 900), 1.0, 2.0)});
+    loadBook({readerPage("p", 1, 2, 2)}, {readerItem(1, "p", 1, QRect(600, 600, 3000, 900), 1.0, 2.0)});
     start(QSize(550, 500));
     EXPECT_EQ(w->controls().lblBiLi->text(), QStringLiteral("100%"));
     EXPECT_EQ(w->controls().imgShuYe->geometry(), QRect(0, 0, 400, 500));
@@ -331,7 +187,7 @@ TEST_F(Reader, ZoomFollowsThePageArea)
 
 TEST_F(Reader, StartUpSettingsFromAHandEditedFile)
 {
-    loadBook({page("p", 1, 2, 2)}, {item(1, "p", 1, QRect(600, 600, 3000, 900), 1.0, 2.0)});
+    loadBook({readerPage("p", 1, 2, 2)}, {readerItem(1, "p", 1, QRect(600, 600, 3000, 900), 1.0, 2.0)});
     mdlIniFile::WriteIniString(QStringLiteral("shuye"), QStringLiteral("xianshitishi"), QStringLiteral("abc"));
     mdlIniFile::WriteIniString(QStringLiteral("shuye"), QStringLiteral("tuichufangwen"), QStringLiteral("abc"));
     mdlIniFile::WriteIniString(QStringLiteral("shuye"), QStringLiteral("tishizihao"), QStringLiteral("100"));
@@ -345,7 +201,7 @@ TEST_F(Reader, StartUpSettingsFromAHandEditedFile)
 
 TEST_F(Reader, WithoutASettingsFileTheHomePageOpensAtExit)
 {
-    loadBook({page("p", 1, 2, 2)}, {item(1, "p", 1, QRect(600, 600, 3000, 900), 1.0, 2.0)});
+    loadBook({readerPage("p", 1, 2, 2)}, {readerItem(1, "p", 1, QRect(600, 600, 3000, 900), 1.0, 2.0)});
     start();
     EXPECT_EQ(mdlDialog::Bubble()->fontSize(), 20);
     EXPECT_TRUE(w->options().yidaolangdu);
@@ -357,7 +213,7 @@ TEST_F(Reader, WithoutASettingsFileTheHomePageOpensAtExit)
 
 TEST_F(Reader, TheExitQuestionDecides)
 {
-    loadBook({page("c", 1, 0, 0), page("p", 2, 2, 3)}, {item(1, "p", 1, QRect(600, 600, 3000, 900), 1.0, 2.0)});
+    loadBook({readerPage("c", 1, 0, 0), readerPage("p", 2, 2, 3)}, {readerItem(1, "p", 1, QRect(600, 600, 3000, 900), 1.0, 2.0)});
     start();
     w->controls().txtTiaoYe->setText(QStringLiteral("7"));
     const QString diary = folder.file(QStringLiteral("xuexijilu/2024_03_15.txt"));
@@ -395,14 +251,14 @@ TEST_F(Reader, AClickOnTheSecondLineOfAGroupPlaysTheWholeGroupStretch)
     const Pcm ref = decodeMp3(mp3);
     ASSERT_GT(ref.frames(), 44100 * 2);
 
-    ItemRow first = item(11, "p", 1, QRect(600, 600, 3000, 900), 0.5, 2.0);
-    ItemRow second = item(12, "p", 2, QRect(900, 1600, 3000, 900), 1.2, 1.6);
+    ItemRow first = readerItem(11, "p", 1, QRect(600, 600, 3000, 900), 0.5, 2.0);
+    ItemRow second = readerItem(12, "p", 2, QRect(900, 1600, 3000, 900), 1.2, 1.6);
     first.group = 5;
     second.group = 5;
     first.english = QStringLiteral("Hello, I'm Sam.");
     second.english = QStringLiteral("What's your name?");
     first.chinese = QStringLiteral("你好，我是萨姆。你叫什么名字？");
-    loadBook({page("p", 1, 2, 2, QStringLiteral("U"))}, {first, second}, {AudioRow{QStringLiteral("U"), mp3}});
+    loadBook({readerPage("p", 1, 2, 2, QStringLiteral("U"))}, {first, second}, {AudioRow{QStringLiteral("U"), mp3}});
 
     DiskDevice dev;
     ASSERT_TRUE(dev.open());
@@ -443,7 +299,7 @@ TEST_F(Reader, AClickOnTheSecondLineOfAGroupPlaysTheWholeGroupStretch)
 
 TEST_F(Reader, FullScreenOnTheButtonAndOnMaximising)
 {
-    loadBook({page("p", 1, 2, 2)}, {item(1, "p", 1, QRect(600, 600, 3000, 900), 1.0, 2.0)});
+    loadBook({readerPage("p", 1, 2, 2)}, {readerItem(1, "p", 1, QRect(600, 600, 3000, 900), 1.0, 2.0)});
     start();
     const QString title = w->windowTitle();
     EXPECT_EQ(title, QStringLiteral("小学英语点读 [1.0.00]"));
@@ -477,13 +333,13 @@ TEST_F(Reader, FullScreenOnTheButtonAndOnMaximising)
 
 TEST_F(Reader, JumpItemsListenerControlsAndTheStopPicture)
 {
-    ItemRow jump = item(2, "c", 2, QRect(600, 2000, 3000, 900), 0, 0);
+    ItemRow jump = readerItem(2, "c", 2, QRect(600, 2000, 3000, 900), 0, 0);
     jump.action = QStringLiteral("跳转书页");
     jump.jumpTo = 11.6; // taken to the nearest whole page: 12
     jump.start = QVariant();
     jump.end = QVariant();
-    loadBook({page("c", 1, 0, 0, QStringLiteral("U")), page("e", 2, 12, 12, QStringLiteral("U"))},
-             {item(1, "c", 1, QRect(600, 600, 3000, 900), 0.1, 0.9), jump}, {AudioRow{QStringLiteral("U"), wav(440)}});
+    loadBook({readerPage("c", 1, 0, 0, QStringLiteral("U")), readerPage("e", 2, 12, 12, QStringLiteral("U"))},
+             {readerItem(1, "c", 1, QRect(600, 600, 3000, 900), 0.1, 0.9), jump}, {AudioRow{QStringLiteral("U"), toneWav(440)}});
     mdlIniFile::WriteIniString(QStringLiteral("shuye"), QStringLiteral("yeshu"), QStringLiteral("0"));
     start();
     setOption(&ReaderOptions::yidaolangdu, false);
@@ -527,9 +383,9 @@ TEST_F(Reader, JumpItemsListenerControlsAndTheStopPicture)
 
 TEST_F(Reader, APageWhosePictureIsBrokenKeepsThePictureBeforeButGetsItsRegions)
 {
-    PageRow broken = page("x", 2, 4, 4);
+    PageRow broken = readerPage("x", 2, 4, 4);
     broken.picture = QByteArray("not a picture at all");
-    loadBook({page("p", 1, 2, 2), broken}, {item(1, "x", 1, QRect(600, 600, 3000, 900), 1.0, 2.0)});
+    loadBook({readerPage("p", 1, 2, 2), broken}, {readerItem(1, "x", 1, QRect(600, 600, 3000, 900), 1.0, 2.0)});
     start();
     const qint64 before = w->controls().imgShuYe->pixmap().cacheKey();
     ASSERT_FALSE(w->controls().imgShuYe->pixmap().isNull());
@@ -543,10 +399,10 @@ TEST_F(Reader, ZoomFollowsThePageShown)
 {
     // The design size is that of the first page (400 x 500 px); the second page is a spread
     // twice as wide, drawn at the design size and so at half its width.
-    PageRow spread = page("s", 2, 2, 3);
+    PageRow spread = readerPage("s", 2, 2, 3);
     spread.right = 12000;
-    loadBook({page("p", 1, 1, 1), spread, page("q", 3, 4, 4)},
-             {item(1, "s", 1, QRect(600, 600, 3000, 900), 1.0, 2.0)});
+    loadBook({readerPage("p", 1, 1, 1), spread, readerPage("q", 3, 4, 4)},
+             {readerItem(1, "s", 1, QRect(600, 600, 3000, 900), 1.0, 2.0)});
     start(); // reopens printed page 2: the spread
     ASSERT_EQ(key(), QStringLiteral("s"));
     EXPECT_EQ(w->controls().lblBiLi->text(), QStringLiteral("50%"));
