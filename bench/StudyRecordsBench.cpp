@@ -2,6 +2,7 @@
 // and the whole day button of the record viewer (read, fill the text box, caret to the
 // end, paint). Run: build/bench/study_records_bench (draws offscreen)
 #include "content/ProgramEnv.h"
+#include "records/ScoreHistory.h"
 #include "records/StudyRecords.h"
 #include "records/frmXueXiJiLu.h"
 
@@ -71,6 +72,16 @@ void BM_ReadDayRecords50k(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * kLines);
 }
 BENCHMARK(BM_ReadDayRecords50k)->Unit(benchmark::kMillisecond);
+
+// The chart's reading of the same day: records checked and every line parsed.
+void BM_ScoreHistory50k(benchmark::State &state)
+{
+    bigDay();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(korvana::records::ReadScoreHistory({QStringLiteral("2024-03-15")}));
+    state.SetItemsProcessed(state.iterations() * kLines);
+}
+BENCHMARK(BM_ScoreHistory50k)->Unit(benchmark::kMillisecond);
 
 void BM_ViewerShowsDay50k(benchmark::State &state)
 {

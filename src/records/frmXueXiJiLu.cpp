@@ -208,7 +208,7 @@ void frmXueXiJiLu::cmdJiLuRiQi_Click(int index)
         m_shownDay = day;
         lblDay->setText(korvana::records::DayLabel(day));
         showDayText(QStringLiteral("正在加载"));
-        txtXueXiJiLu->repaint();
+        txtXueXiJiLu->viewport()->repaint();
         const QString records = mdlFileBinText::ReadDayRecords(day + QStringLiteral(".txt"));
         showDayText(records);
         if (records != mdlFileBinText::kNoRecords) {

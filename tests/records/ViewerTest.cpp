@@ -33,6 +33,26 @@ namespace {
 
 const QString kToday = QStringLiteral("2024_03_15");
 
+// Records the text box's text each time its viewport is painted.
+class PaintSpy : public QObject
+{
+public:
+    PaintSpy(QPlainTextEdit *box, QStringList *painted) : m_box(box), m_painted(painted)
+    {
+        box->viewport()->installEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            m_painted->append(m_box->toPlainText());
+        return false;
+    }
+
+private:
+    QPlainTextEdit *m_box;
+    QStringList *m_painted;
+};
+
 class Viewer : public ::testing::Test
 {
 protected:
@@ -118,7 +138,12 @@ TEST_F(Viewer, OpensOnTodayAndStepsBackOverDaysWithoutFiles)
     EXPECT_EQ(shownText(v), QStringLiteral("没有记录"));
     EXPECT_TRUE(v->cmdJiLuRiQi.at(1)->isEnabled());
 
+    // The box is painted with "正在加载" before the day is read.
+    QStringList painted;
+    PaintSpy spy(v->txtXueXiJiLu, &painted);
     click(v->cmdJiLuRiQi.at(1));
+    ASSERT_FALSE(painted.isEmpty());
+    EXPECT_EQ(painted.first(), QStringLiteral("正在加载"));
     EXPECT_EQ(v->lblDay->text(), QStringLiteral("2024年\n03月13日"));
     const QString text = shownText(v);
     EXPECT_TRUE(text.startsWith(QStringLiteral("    0 ◆09:00:00 one\n    1 ◆09:01:00 two"))) << text.toStdString();
