@@ -4,19 +4,18 @@
 
 #include <QLabel>
 #include <QPainter>
+#include <QHelpEvent>
 #include <QPainterPath>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace korvana::records {
 namespace {
 
-constexpr int kMarginLeft = 48;   // room for the percent labels
-constexpr int kMarginRight = 16;
-constexpr int kMarginTop = 40;    // room for the legend
-constexpr int kMarginBottom = 40; // room for the day labels
 constexpr double kDotRadius = 4.0;
 
 int floorToTen(int value)
@@ -75,6 +74,64 @@ QColor TestKindColor(TestKind kind)
     return Qt::black;
 }
 
+ScoreChartGeometry::ScoreChartGeometry(const QVector<DayScores> &history, QSize surface)
+{
+    m_plot = QRectF(MarginLeft, MarginTop, std::max(1, surface.width() - MarginLeft - MarginRight),
+                    std::max(1, surface.height() - MarginTop - MarginBottom));
+    std::tie(m_low, m_high) = ScoreAxisRange(history);
+    for (const DayScores &day : history)
+        if (!day.scores.isEmpty())
+            m_days.append(&day);
+    m_step = m_plot.width() / static_cast<double>(std::max<qsizetype>(1, m_days.size()));
+}
+
+double ScoreChartGeometry::dayX(qsizetype index) const
+{
+    return m_plot.left() + m_step * (static_cast<double>(index) + 0.5);
+}
+
+double ScoreChartGeometry::scoreY(double percent) const
+{
+    return m_plot.bottom() - (percent - m_low) / (m_high - m_low) * m_plot.height();
+}
+
+double ScoreChartGeometry::kindOffset(TestKind kind) const
+{
+    const auto k = static_cast<double>(std::find(kTestKinds.begin(), kTestKinds.end(), kind) - kTestKinds.begin());
+    return (k - (kTestKindCount - 1) / 2.0) * std::min(6.0, m_step / 6.0);
+}
+
+QVector<ScoreChartGeometry::Dot> ScoreChartGeometry::dots() const
+{
+    QVector<Dot> out;
+    for (TestKind kind : kTestKinds)
+        for (qsizetype i = 0; i < m_days.size(); ++i)
+            for (const TestScore &s : m_days.at(i)->scores)
+                if (s.kind == kind)
+                    out.append({QPointF(dayX(i) + kindOffset(kind), scoreY(s.percent)), m_days.at(i)->day, s});
+    return out;
+}
+
+std::optional<ScoreChartGeometry::Dot> ScoreChartGeometry::dotAt(QPointF point, double radius) const
+{
+    std::optional<Dot> best;
+    double bestDistance = radius * radius;
+    for (const Dot &d : dots()) {
+        const QPointF delta = d.at - point;
+        const double distance = QPointF::dotProduct(delta, delta);
+        if (distance <= bestDistance) {
+            bestDistance = distance;
+            best = d;
+        }
+    }
+    return best;
+}
+
+qsizetype ScoreChartGeometry::labelEvery(int labelWidth) const
+{
+    return std::max<qsizetype>(1, static_cast<qsizetype>(std::ceil(labelWidth / m_step)));
+}
+
 ScoreChart::ScoreChart(QWidget *parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -87,6 +144,29 @@ void ScoreChart::setHistory(QVector<DayScores> history)
     update();
 }
 
+QString ScoreChart::dotText(const ScoreChartGeometry::Dot &dot)
+{
+    return QStringLiteral("%1 %2 %3 %4%（%5）")
+        .arg(dot.day.toString(QStringLiteral("yyyy-MM-dd")), dot.score.time.toString(QStringLiteral("HH:mm")),
+             TestKindName(dot.score.kind))
+        .arg(dot.score.percent)
+        .arg(dot.score.complete ? QStringLiteral("全部完成") : QStringLiteral("没有全部完成"));
+}
+
+bool ScoreChart::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const auto *help = static_cast<QHelpEvent *>(event);
+        const ScoreChartGeometry geometry(m_history, size());
+        if (const auto dot = geometry.dotAt(help->pos(), kDotRadius + 3))
+            QToolTip::showText(help->globalPos(), dotText(*dot), this);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
 void ScoreChart::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
@@ -94,9 +174,11 @@ void ScoreChart::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setFont(fonts::programFont(fonts::SongTi, 9));
     const QFontMetrics fm = p.fontMetrics();
+    const ScoreChartGeometry geometry(m_history, size());
+    const QRectF plot = geometry.plot();
 
     // Legend: one entry per kind with the number of scored tests.
-    int x = kMarginLeft;
+    int x = ScoreChartGeometry::MarginLeft;
     for (TestKind kind : kTestKinds) {
         int count = 0;
         for (const DayScores &day : m_history)
@@ -111,59 +193,42 @@ void ScoreChart::paintEvent(QPaintEvent *)
         x += 16 + fm.horizontalAdvance(text) + 18;
     }
 
-    const QRectF plot(kMarginLeft, kMarginTop, std::max(1, width() - kMarginLeft - kMarginRight),
-                      std::max(1, height() - kMarginTop - kMarginBottom));
-    const auto [low, high] = ScoreAxisRange(m_history);
-    const auto yOf = [&, low = low, high = high](double percent) {
-        return plot.bottom() - (percent - low) / (high - low) * plot.height();
-    };
-
-    // Horizontal grid every 10 %, labelled every 20 % (and at 0 %), the 0 % line darker.
-    for (int v = low; v <= high; v += 10) {
-        const double y = yOf(v);
+    // Horizontal grid every 10 %, labelled every 20 % (and at the bottom), the 0 % line darker.
+    for (int v = geometry.axisLow(); v <= geometry.axisHigh(); v += 10) {
+        const double y = geometry.scoreY(v);
         p.setPen(QPen(v == 0 ? QColor(0x60, 0x60, 0x60) : QColor(0xE4, 0xE4, 0xE4), v == 0 ? 1.5 : 1.0));
         p.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
-        if (v % 20 == 0 || v == low) {
+        if (v % 20 == 0 || v == geometry.axisLow()) {
             p.setPen(Qt::black);
             const QString label = QStringLiteral("%1%").arg(v);
             p.drawText(QPointF(plot.left() - 6 - fm.horizontalAdvance(label), y + fm.ascent() / 2.0 - 1), label);
         }
     }
 
-    QVector<const DayScores *> days;
-    for (const DayScores &day : m_history)
-        if (!day.scores.isEmpty())
-            days.append(&day);
+    const QVector<const DayScores *> &days = geometry.days();
     if (days.isEmpty()) {
         p.setPen(QColor(0x70, 0x70, 0x70));
         p.drawText(plot, Qt::AlignCenter, QStringLiteral("还没有测试成绩。"));
         return;
     }
 
-    // Days evenly spaced; their labels thinned out so that they never overlap.
-    const double step = days.size() > 1 ? plot.width() / static_cast<double>(days.size()) : plot.width();
-    const auto xOf = [&](qsizetype i) { return plot.left() + step * (static_cast<double>(i) + 0.5); };
-    const int labelWidth = fm.horizontalAdvance(QStringLiteral("00-00")) + 8;
-    const qsizetype every = std::max<qsizetype>(1, static_cast<qsizetype>(std::ceil(labelWidth / step)));
+    // Day labels, thinned out so that they never overlap; the year under the first of each year.
+    const qsizetype every = geometry.labelEvery(fm.horizontalAdvance(QStringLiteral("00-00")) + 8);
     p.setPen(Qt::black);
     for (qsizetype i = 0; i < days.size(); i += every) {
         const QDate d = days.at(i)->day;
-        const bool newYear = i == 0 || days.at(i - every)->day.year() != d.year();
+        const double dx = geometry.dayX(i);
         const QString label = d.toString(QStringLiteral("MM-dd"));
-        p.drawText(QPointF(xOf(i) - fm.horizontalAdvance(label) / 2.0, plot.bottom() + fm.height()), label);
-        if (newYear) {
+        p.drawText(QPointF(dx - fm.horizontalAdvance(label) / 2.0, plot.bottom() + fm.height()), label);
+        if (i == 0 || days.at(i - every)->day.year() != d.year()) {
             const QString year = QString::number(d.year());
-            p.drawText(QPointF(xOf(i) - fm.horizontalAdvance(year) / 2.0, plot.bottom() + 2 * fm.height()), year);
+            p.drawText(QPointF(dx - fm.horizontalAdvance(year) / 2.0, plot.bottom() + 2 * fm.height()), year);
         }
     }
 
-    // Each kind: its line through the day averages, then its dots, side by side on a day.
-    int k = 0;
+    // Each kind's line joins its day averages.
     for (TestKind kind : kTestKinds) {
-        const double offset = (k++ - 1.5) * std::min(6.0, step / 6.0);
-        const QColor color = TestKindColor(kind);
         QPainterPath line;
-        bool started = false;
         for (qsizetype i = 0; i < days.size(); ++i) {
             double sum = 0;
             int n = 0;
@@ -174,23 +239,22 @@ void ScoreChart::paintEvent(QPaintEvent *)
                 }
             if (n == 0)
                 continue;
-            const QPointF at(xOf(i) + offset, yOf(sum / n));
-            if (started)
-                line.lineTo(at);
-            else
+            const QPointF at(geometry.dayX(i) + geometry.kindOffset(kind), geometry.scoreY(sum / n));
+            if (line.elementCount() == 0)
                 line.moveTo(at);
-            started = true;
+            else
+                line.lineTo(at);
         }
         p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(color, 2.0));
+        p.setPen(QPen(TestKindColor(kind), 2.0));
         p.drawPath(line);
-        for (qsizetype i = 0; i < days.size(); ++i)
-            for (const TestScore &s : days.at(i)->scores) {
-                if (s.kind != kind)
-                    continue;
-                p.setBrush(s.complete ? QBrush(color) : QBrush(Qt::white));
-                p.drawEllipse(QPointF(xOf(i) + offset, yOf(s.percent)), kDotRadius, kDotRadius);
-            }
+    }
+    // Then the dots on top: filled for a completed test, hollow for one stopped early.
+    for (const ScoreChartGeometry::Dot &dot : geometry.dots()) {
+        const QColor color = TestKindColor(dot.score.kind);
+        p.setPen(QPen(color, 2.0));
+        p.setBrush(dot.score.complete ? QBrush(color) : QBrush(Qt::white));
+        p.drawEllipse(dot.at, kDotRadius, kDotRadius);
     }
 }
 

@@ -149,4 +149,48 @@ TEST(ScoreChart, TheAxisReachesDownToTheLowestScore)
     EXPECT_EQ(ScoreAxisRange(history({-1})), std::make_pair(-10, 100));
 }
 
+TEST(ScoreChart, DotsStandOnTheirDayAtTheirScoreAndKindsSideBySide)
+{
+    DayScores first{QDate(2024, 3, 12), {TestScore{TestKind::Listening, 75, true, QTime(9, 5)},
+                                         TestScore{TestKind::SentenceDrill, 75, false, QTime(9, 30)}}, 0};
+    DayScores quiet{QDate(2024, 3, 13), {}, 2}; // failed lines only: no place on the x axis
+    DayScores second{QDate(2024, 3, 14), {TestScore{TestKind::WordDrill, -20, true, QTime(10, 0)}}, 0};
+    const QVector<DayScores> history{first, quiet, second};
+    const ScoreChartGeometry g(history, QSize(464, 380));
+
+    EXPECT_EQ(g.plot(), QRectF(48, 40, 400, 300));
+    EXPECT_EQ(g.axisLow(), -20);
+    ASSERT_EQ(g.days().size(), 2);
+    EXPECT_DOUBLE_EQ(g.dayX(0), 148);
+    EXPECT_DOUBLE_EQ(g.dayX(1), 348);
+    EXPECT_DOUBLE_EQ(g.scoreY(100), 40);
+    EXPECT_DOUBLE_EQ(g.scoreY(-20), 340);
+    EXPECT_DOUBLE_EQ(g.scoreY(0), 290);
+
+    const auto dots = g.dots();
+    ASSERT_EQ(dots.size(), 3);
+    // Kind by kind: listening, word drill, sentence drill.
+    EXPECT_EQ(dots.at(0).score.kind, TestKind::Listening);
+    EXPECT_EQ(dots.at(1).day, QDate(2024, 3, 14));
+    EXPECT_GT(dots.at(1).at.y(), g.scoreY(0)); // a negative score sits below the 0 % line
+    EXPECT_DOUBLE_EQ(dots.at(0).at.y(), dots.at(2).at.y());
+    EXPECT_LT(dots.at(0).at.x(), dots.at(2).at.x()); // same day, same score: side by side
+    EXPECT_LT(std::abs(dots.at(0).at.x() - g.dayX(0)), 10);
+
+    const auto hit = g.dotAt(dots.at(2).at + QPointF(1, 2), 7);
+    ASSERT_TRUE(hit.has_value());
+    EXPECT_EQ(hit->score.kind, TestKind::SentenceDrill);
+    EXPECT_EQ(ScoreChart::dotText(*hit), QStringLiteral("2024-03-12 09:30 排序 75%（没有全部完成）"));
+    EXPECT_FALSE(g.dotAt(QPointF(250, 60), 7).has_value());
+
+    // A year of daily tests: labels thinned so that each has room.
+    QVector<DayScores> year;
+    for (int d = 0; d < 365; ++d)
+        year.append(DayScores{QDate(2024, 1, 1).addDays(d), {TestScore{}}, 0});
+    const ScoreChartGeometry busy(year, QSize(464, 380));
+    const qsizetype every = busy.labelEvery(40);
+    EXPECT_GE(busy.dayX(every) - busy.dayX(0), 40);
+    EXPECT_LT(busy.dayX(every - 1) - busy.dayX(0), 40);
+}
+
 } // namespace
