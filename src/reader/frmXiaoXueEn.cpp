@@ -16,7 +16,9 @@
 #include "reader/RegionLayer.h"
 #include "reader/frmSplash.h"
 #include "reader/mdlDialog.h"
+#include "records/frmXueXiJiLu.h"
 #include "ui/PushButton.h"
+#include "ui/ReaderHandOver.h"
 #include "ui/Tiling.h"
 #include "ui/Twips.h"
 
@@ -52,7 +54,11 @@ frmXiaoXueEn::frmXiaoXueEn(QWidget *parent)
     wire();
 }
 
-frmXiaoXueEn::~frmXiaoXueEn() = default;
+frmXiaoXueEn::~frmXiaoXueEn()
+{
+    if (korvana::ui::ReaderHandOver::host() == this)
+        korvana::ui::ReaderHandOver::clearHost();
+}
 
 void frmXiaoXueEn::wire()
 {
@@ -74,6 +80,7 @@ void frmXiaoXueEn::wire()
     connect(m_pointReading, &PointReading::itemHandedOver, this, &frmXiaoXueEn::itemHandedOver);
     connect(c.cmdGenDu, &QPushButton::clicked, this, &frmXiaoXueEn::segmentedReadingRequested);
     connect(c.cmdTiaoShi, &QPushButton::clicked, this, [this] { PlayEffect(QStringLiteral("连续答错1.wav")); });
+    connect(c.cmdXueXiJiLu, &QPushButton::clicked, this, [] { korvana::records::OpenStudyRecordViewer(); });
 }
 
 bool frmXiaoXueEn::isLaidOut() const
@@ -94,6 +101,8 @@ void frmXiaoXueEn::Form_Load(frmSplash *splash)
     m_options = ReaderOptions::fromSettings();
     mdlDialog::SetBubbleFontSize(korvana::settings::read(korvana::settings::shuye::tishizihao));
     m_session->loadBackgrounds();
+    korvana::records::SetViewerSidePicture(c.imgBackCeBian->pixmap());
+    korvana::ui::ReaderHandOver::setHost({this, [this] { stopActivities(); }, [this] { return m_layout->isFullScreen(); }});
     modBass::AudioInit(this);
 
     // First size: the page at its design size beside the side panel.
@@ -157,6 +166,13 @@ void frmXiaoXueEn::imgSound_Click()
     if (m_mode->isFullReading())
         m_mode->set(ReaderMode::Mode::Idle);
     stretchEnded();
+}
+
+void frmXiaoXueEn::stopActivities()
+{
+    mdlDialog::HideBubble();
+    if (m_mode->isFullReading())
+        imgSound_Click();
 }
 
 void frmXiaoXueEn::stretchEnded()

@@ -54,6 +54,9 @@ public:
     void imgDianDu_Click(int index);
     // Stops whatever plays, and full reading.
     void imgSound_Click();
+    // Before another window takes the reader's place: the bubble goes, full reading and a
+    // running test stop.
+    void stopActivities();
     // Plays a sound effect from xiaoguo with the reader's volume.
     void PlayEffect(const QString &file);
 

@@ -5,6 +5,7 @@
 #include "audio/StretchPlayer.h"
 #include "content/mdlIniFile.h"
 #include "reader/frmDialog.h"
+#include "records/frmXueXiJiLu.h"
 #include "ui/PushButton.h"
 #include "ui/Tiling.h"
 #include "ui/mdlMegBox.h"
@@ -413,4 +414,20 @@ TEST_F(Reader, ZoomFollowsThePageShown)
     QTest::mouseClick(w->controls().cmdFanYe[0], Qt::LeftButton);
     EXPECT_EQ(w->controls().lblBiLi->text(), QStringLiteral("50%"));
     EXPECT_EQ(mdlDialog::Bubble()->lblDialog->text(), QStringLiteral("放大窗口让书页更清楚！"));
+}
+
+TEST_F(Reader, TheParentsButtonOpensTheViewerInTheReadersPlaceAndClosingBringsTheReaderBack)
+{
+    loadBook({readerPage("p", 1, 2, 2)}, {readerItem(1, "p", 1, QRect(600, 600, 3000, 900), 1.0, 2.0)});
+    start();
+    const QRect place = w->frameGeometry();
+    QTest::mouseClick(w->controls().cmdXueXiJiLu, Qt::LeftButton);
+    QPointer<frmXueXiJiLu> viewer = korvana::records::OpenedStudyRecordViewer();
+    ASSERT_TRUE(viewer);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_TRUE(viewer->isVisible());
+    EXPECT_EQ(viewer->frameGeometry(), place);
+    viewer->close();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(waitFor([&] { return viewer.isNull(); }, 5000)); // unloaded on close
 }
