@@ -11,6 +11,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QIcon>
+#include <QImageReader>
+#include <QSvgRenderer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -100,6 +103,19 @@ TEST(DesktopLauncher, AFileInTheFolderPlaceFails)
     blocker.close();
     EXPECT_FALSE(writeLauncher(desktop, sample(folder.path())));
     EXPECT_FALSE(writeLauncher(QString(), sample(folder.path())));
+}
+
+TEST(DesktopLauncher, TheProgramIconIsADrawingQtCanShow)
+{
+    // The launcher names the drawing installed beside the executable; the window icon is the
+    // same file, which needs Qt's SVG image and icon plugins at run time.
+    EXPECT_TRUE(QSvgRenderer(QStringLiteral(KORVANA_ICON_SVG)).isValid());
+    EXPECT_TRUE(QImageReader::supportedImageFormats().contains("svg"));
+    const QIcon icon(QStringLiteral(KORVANA_ICON_SVG));
+    const QImage shown = icon.pixmap(64, 64).toImage();
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_EQ(shown.size(), QSize(64, 64));
+    EXPECT_GT(qAlpha(shown.pixel(32, 32)), 0);
 }
 
 class LauncherButton : public ::testing::Test
