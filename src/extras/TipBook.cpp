@@ -2,8 +2,6 @@
 
 #include "content/CodePage936.h"
 
-#include <QStringDecoder>
-
 #include <cstring>
 
 namespace korvana::tips {
@@ -13,20 +11,45 @@ namespace {
 const QString kColon = QStringLiteral("：");
 const QString kIndent = QStringLiteral("　　");
 
+// True when the bytes are well-formed UTF-8 and hold at least one character beyond ASCII.
+// Stops at the first fault, so a code page 936 file is told apart after a few bytes.
 bool validUtf8WithNonAscii(const QByteArray &bytes)
 {
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const qsizetype n = bytes.size();
     bool nonAscii = false;
-    for (const char c : bytes)
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            nonAscii = true;
-            break;
+    for (qsizetype i = 0; i < n;) {
+        const unsigned char b = p[i];
+        if (b < 0x80) {
+            ++i;
+            continue;
         }
-    if (!nonAscii)
-        return false;
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString decoded = decoder.decode(bytes);
-    Q_UNUSED(decoded);
-    return !decoder.hasError();
+        nonAscii = true;
+        int follow = 0;
+        unsigned char low = 0x80, high = 0xBF; // the range of the byte after the lead
+        if (b >= 0xC2 && b <= 0xDF) {
+            follow = 1;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            follow = 2;
+            low = b == 0xE0 ? 0xA0 : 0x80;  // no overlong forms
+            high = b == 0xED ? 0x9F : 0xBF; // no surrogates
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            follow = 3;
+            low = b == 0xF0 ? 0x90 : 0x80;
+            high = b == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            return false;
+        }
+        if (i + follow >= n) // a character cut off by the end of the file
+            return false;
+        if (p[i + 1] < low || p[i + 1] > high)
+            return false;
+        for (int k = 2; k <= follow; ++k)
+            if (p[i + k] < 0x80 || p[i + k] > 0xBF)
+                return false;
+        i += follow + 1;
+    }
+    return nonAscii;
 }
 
 } // namespace

@@ -66,6 +66,12 @@ TEST(Tips, AUtf8FileIsReadAsUtf8)
         ASSERT_EQ(book.count(), 2);
         EXPECT_EQ(book.tip(1), QStringLiteral("每天坚持：\n\n　　读英语"));
     }
+    // Ill-formed UTF-8 is taken as code page 936: a character cut off at the end, an
+    // overlong form, a surrogate, a code beyond U+10FFFF, and plain ASCII (either reads alike).
+    for (const QByteArray &bytes : {utf8.chopped(1), QByteArray("a\xC0\x80"), QByteArray("\xED\xA0\x80"),
+                                    QByteArray("\xF4\x90\x80\x80"), QByteArray("plain")})
+        EXPECT_FALSE(TipBook(bytes).isUtf8()) << bytes.toHex().toStdString();
+    EXPECT_TRUE(TipBook(QByteArray("\xF0\x9F\x98\x80")).isUtf8());
 }
 
 TEST(Tips, BinaryBytesGiveTipsOfText)
