@@ -94,9 +94,7 @@ void frmMeiRiYiTie::buildControls()
     m_tipScroll->setFrameShape(QFrame::NoFrame);
     m_tipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_tipScroll->setWidgetResizable(false);
-    m_tipScroll->viewport()->setAutoFillBackground(false);
     m_tipArea = new QWidget;
-    m_tipArea->setAutoFillBackground(false);
     lblTipText = shadowPair(m_tipArea, QStringLiteral("lblTipText"), QColor(20, 40, 90), QColor(190, 190, 190),
                             &lblTipTextBak);
     for (QLabel *l : {lblTipText, lblTipTextBak}) {
@@ -104,6 +102,10 @@ void frmMeiRiYiTie::buildControls()
         l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     }
     m_tipScroll->setWidget(m_tipArea);
+    // The scroll area paints its surface; the window's tiled background shows through instead.
+    m_tipScroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    m_tipScroll->viewport()->setAutoFillBackground(false);
+    m_tipArea->setAutoFillBackground(false);
     m_tipScroll->viewport()->installEventFilter(this);
     outer->addWidget(m_tipScroll, 1);
 
