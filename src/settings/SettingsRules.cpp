@@ -53,13 +53,16 @@ std::optional<int> fontSizeWhileTyping(const QString &text)
 int leadingNumber(const QString &text)
 {
     const QString t = text.trimmed();
-    qsizetype end = 0;
-    if (end < t.size() && (t[end] == QLatin1Char('-') || t[end] == QLatin1Char('+')))
-        ++end;
-    const qsizetype digitsStart = end;
-    while (end < t.size() && end - digitsStart < 9 && t[end].isDigit() && t[end].unicode() < 128)
-        ++end;
-    return t.left(end).toInt();
+    qsizetype i = 0;
+    const bool negative = i < t.size() && t[i] == QLatin1Char('-');
+    if (i < t.size() && (t[i] == QLatin1Char('-') || t[i] == QLatin1Char('+')))
+        ++i;
+    // Held at the ends of int, as the settings file's whole numbers are.
+    const long long limit = negative ? -static_cast<long long>(INT_MIN) : INT_MAX;
+    long long value = 0;
+    for (; i < t.size() && t[i] >= QLatin1Char('0') && t[i] <= QLatin1Char('9'); ++i)
+        value = std::min(limit, value * 10 + (t[i].unicode() - '0'));
+    return static_cast<int>(negative ? -value : value);
 }
 
 bool PositionPair::choose(bool top)

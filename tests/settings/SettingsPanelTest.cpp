@@ -10,6 +10,7 @@
 #include "ui/CheckOption.h"
 #include "ui/PushButton.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFrame>
 #include <QLabel>
@@ -18,6 +19,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <climits>
 
 using korvana::CheckOption;
 namespace settings = korvana::settings;
@@ -314,6 +317,33 @@ INSTANTIATE_TEST_SUITE_P(
                       ToggleCase{"tuchuxianshi", &frmPeiZhi::imgTuChuXianShi, nullptr},
                       ToggleCase{"tuichufangwen", &frmPeiZhi::imgZhuYe, nullptr}),
     [](const ::testing::TestParamInfo<ToggleCase> &param) { return std::string(param.param.key); });
+
+TEST_F(SettingsPanel, HandEditedHugeValuesAreHeldUntilThePupilChangesThem)
+{
+    store("zuichangmiao", QString(10000, QLatin1Char('9')));
+    store("xianshitishi", QString(10000, QLatin1Char('x')));
+    open();
+    EXPECT_TRUE(panel->imgTiShi->isOn()); // only "没选" unticks
+    EXPECT_EQ(panel->options().zuichangmiao, INT_MAX);
+    click(panel->cmdZuiChang[0]);
+    EXPECT_EQ(panel->txtZuiChang->text(), QStringLiteral("99"));
+    EXPECT_EQ(stored("zuichangmiao"), QStringLiteral("99"));
+}
+
+TEST_F(SettingsPanel, AnUnwritableSettingsFileLeavesThePanelWorking)
+{
+    ASSERT_TRUE(QDir().mkpath(mdlIniFile::IniFilePath())); // a folder where the file belongs
+    open();
+    QSignalSpy changed(panel, &frmPeiZhi::optionsChanged);
+    click(panel->imgTiShi);
+    EXPECT_FALSE(panel->imgTiShi->isOn());
+    EXPECT_FALSE(panel->imgYingWen->isEnabled());
+    click(panel->cmdZuiChang[1]);
+    EXPECT_EQ(panel->txtZuiChang->text(), QStringLiteral("11"));
+    ASSERT_EQ(changed.count(), 2);
+    EXPECT_FALSE(changed.last().at(0).value<ReaderOptions>().xianshitishi);
+    EXPECT_EQ(changed.last().at(0).value<ReaderOptions>().zuichangmiao, 11);
+}
 
 TEST_F(SettingsPanel, CloseButtonAndCloseBoxOnlyHide)
 {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 using namespace korvana::settingspanel;
 
 namespace {
@@ -81,8 +83,9 @@ TEST(SettingsRules, TheReaderTakesTheLeadingNumberOfABox)
     EXPECT_EQ(leadingNumber(QStringLiteral(" 7 ")), 7);
     EXPECT_EQ(leadingNumber(QStringLiteral("-3")), -3);
     EXPECT_EQ(leadingNumber(QStringLiteral("abc")), 0);
-    // A hand-edited run of digits cannot overflow.
-    EXPECT_EQ(leadingNumber(QString(10000, QLatin1Char('9'))), 999999999);
+    // A hand-edited run of digits is held at the ends of int, as the settings file holds it.
+    EXPECT_EQ(leadingNumber(QString(10000, QLatin1Char('9'))), INT_MAX);
+    EXPECT_EQ(leadingNumber(QLatin1Char('-') + QString(10000, QLatin1Char('9'))), INT_MIN);
 }
 
 TEST(SettingsRules, PositionPairChangesOnlyWhenTheEmptyOneIsChosen)
