@@ -108,6 +108,7 @@ void frmPeiZhi::buildControls()
     picWindowState = textLabel(QStringLiteral("×"), strip);
     picWindowState->setObjectName(QStringLiteral("picWindowState"));
     picWindowState->setToolTip(QStringLiteral("关闭"));
+    picWindowState->setAccessibleName(QStringLiteral("关闭"));
     picWindowState->setFont(bold);
     picWindowState->setCursor(Qt::PointingHandCursor);
     picWindowState->installEventFilter(this);
@@ -258,6 +259,7 @@ QLineEdit *frmPeiZhi::addNumericBox(const QString &name, std::array<PushButton *
         arrow->setObjectName(name.mid(3).prepend(QStringLiteral("cmd")) + QString::number(i));
         arrow->setToolTip(tips[i]);
         arrow->setAccessibleName(tips[i]);
+        arrow->setAccessibleDescription(box->accessibleName());
         const int side = box->sizeHint().height();
         arrow->setFixedSize(side, side);
         arrow->setFocusPolicy(Qt::NoFocus);
