@@ -1,7 +1,8 @@
 """The program through the interface a screen reader uses (AT-SPI): the reader's side-panel
 buttons are listed by name, 选项 pressed through its action opens the settings panel, whose
 options are check boxes with their labels and states; toggling 显示提示 through its action
-greys the bubble options and writes the settings file; the daily tip can be read."""
+greys the bubble options and writes the settings file, so the next start shows it unticked;
+the daily tip can be read."""
 
 import os
 import shutil
@@ -66,9 +67,23 @@ def main():
     shutil.copytree(installed, program)
     env = dict(os.environ, HOME=os.path.join(work, "home"), QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
                SDL_AUDIODRIVER="dummy")
-    app_process = subprocess.Popen([os.path.join(program, "KorvanaMain")], cwd=program, env=env)
+    app_process = None
+
+    def start():
+        nonlocal app_process
+        app_process = subprocess.Popen([os.path.join(program, "KorvanaMain")], cwd=program, env=env)
+        return wait_for("the program on the accessibility bus", lambda: application("KorvanaMain"))
+
+    def stop():
+        app_process.send_signal(signal.SIGTERM)
+        try:
+            app_process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            app_process.kill()
+            app_process.wait()
+
     try:
-        app = wait_for("the program on the accessibility bus", lambda: application("KorvanaMain"))
+        app = start()
         side = ["上一页", "下一页", "跳页", "目录", "全读", "选项", "全屏"]
         buttons = wait_for("the side panel's buttons",
                            lambda: all(find(app, pyatspi.ROLE_PUSH_BUTTON, n) for n in side))
@@ -95,17 +110,21 @@ def main():
         texts = [n.name for n in descendants(tip_window) if n.getRole() == pyatspi.ROLE_LABEL]
         assert "您知道吗..." in texts, texts
         assert any(t.startswith("　　") or "：" in t for t in texts), texts
+
+        # The next start shows the option as it was left.
+        stop()
+        wait_for("the program gone from the bus", lambda: application("KorvanaMain") is None)
+        app = start()
+        show_bubble = wait_for("显示提示 after the restart", lambda: find(app, pyatspi.ROLE_CHECK_BOX, "显示提示"))
+        assert not states(show_bubble).contains(pyatspi.STATE_CHECKED), "显示提示 is ticked again after a restart"
         print("PASS: side panel, settings panel and daily tip read and driven through AT-SPI")
         return 0
     except AssertionError as fault:
         print("FAIL:", fault)
         return 1
     finally:
-        app_process.send_signal(signal.SIGTERM)
-        try:
-            app_process.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            app_process.kill()
+        if app_process is not None and app_process.poll() is None:
+            stop()
         shutil.rmtree(work, ignore_errors=True)
 
 
