@@ -16,7 +16,8 @@ struct LauncherEntry
     QString icon;       // absolute path of the icon file
 };
 
-// The launcher for `entry` with the executable's name as its file name ("KorvanaMain").
+// The launcher of this program, shown as `title`: the executable in the program folder,
+// started there, with the icon installed beside it.
 LauncherEntry programLauncher(const QString &title);
 
 // The text of the ".desktop" file.

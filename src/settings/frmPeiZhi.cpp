@@ -16,7 +16,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QStandardPaths>
 #include <QVBoxLayout>
@@ -283,10 +282,17 @@ void frmPeiZhi::Form_Load(QWidget *reader, QWidget *pageArea, QWidget *optionsBu
     m_background = background;
     loadSettings();
     adjustSize();
-    if (reader && pageArea && optionsButton)
-        move(panel::panelPosition(QRect(pageArea->mapTo(reader, QPoint(0, 0)), pageArea->size()),
-                                  QRect(optionsButton->mapTo(reader, QPoint(0, 0)), optionsButton->size()), size()));
+    placeInReader();
     update();
+}
+
+void frmPeiZhi::placeInReader()
+{
+    QWidget *reader = parentWidget();
+    if (!reader || !m_pageArea || !m_optionsButton)
+        return;
+    move(panel::panelPosition(QRect(m_pageArea->mapTo(reader, QPoint(0, 0)), m_pageArea->size()),
+                              QRect(m_optionsButton->mapTo(reader, QPoint(0, 0)), m_optionsButton->size()), size()));
 }
 
 void frmPeiZhi::loadSettings()
@@ -311,12 +317,8 @@ void frmPeiZhi::loadSettings()
 
 void frmPeiZhi::cmdPeiZhi_Click()
 {
-    if (parentWidget() && m_pageArea && m_optionsButton) {
-        QWidget *reader = parentWidget();
-        move(panel::panelPosition(QRect(m_pageArea->mapTo(reader, QPoint(0, 0)), m_pageArea->size()),
-                                  QRect(m_optionsButton->mapTo(reader, QPoint(0, 0)), m_optionsButton->size()),
-                                  size()));
-    }
+    // The reader may have changed its size since the last time: place the panel again.
+    placeInReader();
     show();
     raise();
 }

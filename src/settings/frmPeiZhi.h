@@ -97,6 +97,7 @@ private:
     void commitBox(const NumericBox &numeric);
     void arrowClicked(const NumericBox &numeric, int step);
     void choosePosition(bool top);
+    void placeInReader();
     void publish();
 
     QPixmap m_background;                              // imgBackShuYe: the reader's page background
