@@ -1,5 +1,7 @@
 #include "ui/CheckOption.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -32,6 +34,49 @@ void drawBox(QPainter &p, qreal side, bool ticked, bool enabled)
 
 } // namespace
 
+// What assistive technology sees of an option: a check box with the option's label as its
+// name, its ticked state, and the toggle and press actions that click it.
+class CheckOptionAccessible : public QAccessibleWidget
+{
+public:
+    explicit CheckOptionAccessible(CheckOption *option) : QAccessibleWidget(option, QAccessible::CheckBox) {}
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.checkable = true;
+        s.checked = option()->isOn();
+        return s;
+    }
+
+    QStringList actionNames() const override
+    {
+        return QStringList{toggleAction(), pressAction()} + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString &name) override
+    {
+        if ((name == toggleAction() || name == pressAction()) && option()->isEnabled())
+            option()->click();
+        else
+            QAccessibleWidget::doAction(name);
+    }
+
+private:
+    CheckOption *option() const { return static_cast<CheckOption *>(widget()); }
+};
+
+namespace {
+
+QAccessibleInterface *checkOptionAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1String(CheckOption::staticMetaObject.className()) && object && object->isWidgetType())
+        return new CheckOptionAccessible(static_cast<CheckOption *>(object));
+    return nullptr;
+}
+
+} // namespace
+
 CheckOption::CheckOption(const settings::OnOffKey &key, QWidget *parent) : CheckOption(parent)
 {
     m_key = key;
@@ -39,6 +84,11 @@ CheckOption::CheckOption(const settings::OnOffKey &key, QWidget *parent) : Check
 
 CheckOption::CheckOption(QWidget *parent) : QWidget(parent)
 {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(checkOptionAccessible);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
     resize(sizeHint());
@@ -68,6 +118,10 @@ void CheckOption::setOn(bool on)
         return;
     m_on = on;
     update();
+    QAccessible::State changed;
+    changed.checked = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    QAccessible::updateAccessibility(&event);
 }
 
 QPixmap CheckOption::picture(bool ticked, qreal devicePixelRatio)

@@ -1,7 +1,8 @@
 #pragma once
 // A yes/no option shown as a small tick-box picture. The picture bears the tag "选中"
 // (ticked) or "没选" (empty box) as its property `tag`; a click swaps picture and tag and
-// writes the tag text to the option's settings key at once.
+// writes the tag text to the option's settings key at once. Assistive technology sees it as
+// a check box named by its label, with its state, which it can toggle.
 
 #include "content/SettingsKeys.h"
 
@@ -60,6 +61,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    friend class CheckOptionAccessible;
     void click();
 
     std::optional<settings::OnOffKey> m_key; // the settings key written on a toggle

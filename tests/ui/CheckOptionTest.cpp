@@ -6,6 +6,7 @@
 #include "content/mdlIniFile.h"
 #include "ui/CheckOption.h"
 
+#include <QAccessible>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
@@ -147,6 +148,31 @@ TEST_F(CheckOptionTest, APictureWithoutAKeyWritesNothing)
     click(option);
     EXPECT_TRUE(option->isOn());
     EXPECT_FALSE(QFile::exists(mdlIniFile::IniFilePath()));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CheckOptionTest, AssistiveTechnologySeesANamedCheckBoxItCanToggle)
+{
+    CheckOption *option = addOption(kDefaultOff);
+    option->setAccessibleName(QStringLiteral("全读完成后，自动再次全读"));
+    QAccessibleInterface *a = QAccessible::queryAccessibleInterface(option);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->role(), QAccessible::CheckBox);
+    EXPECT_EQ(a->text(QAccessible::Name), QStringLiteral("全读完成后，自动再次全读"));
+    EXPECT_TRUE(a->state().checkable);
+    EXPECT_FALSE(a->state().checked);
+    ASSERT_NE(a->actionInterface(), nullptr);
+    a->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_TRUE(option->isOn());
+    EXPECT_TRUE(a->state().checked);
+    EXPECT_EQ(stored(kDefaultOff), settings::kOn);
+    // A greyed option cannot be toggled this way either.
+    option->setEnabled(false);
+    a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(option->isOn());
 }
 
 } // namespace
