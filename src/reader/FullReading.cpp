@@ -97,7 +97,13 @@ void FullReading::tick()
                 end();
                 return;
             }
-            index = 0;
+            // The page starts again where reading started: jump items before the first
+            // item that plays would otherwise turn the page and end the repetition.
+            index = firstRegion() - 1;
+            if (index < 0) {
+                end();
+                return;
+            }
             continue;
         }
         if (steps > regions.count() + 1)
