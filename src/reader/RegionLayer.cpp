@@ -84,6 +84,8 @@ bool RegionLayer::rebuild(const std::vector<ItemInfo> &pageItems, const PageGeom
         }
         anyPlays = anyPlays || item.action == ItemAction::Play;
         r->setTag(item.idText);
+        // A screen reader reads the region as its item's English, or its Chinese.
+        r->setAccessibleName(item.english.isEmpty() ? item.chinese : item.english);
     }
     // Members left over from an earlier build of this page would hold stale items.
     while (count() > n) {

@@ -1,5 +1,7 @@
 """The program through the interface a screen reader uses (AT-SPI): the reader's side-panel
-buttons are listed by name, 选项 pressed through its action opens the settings panel, whose
+buttons are listed by name, the page's regions are buttons named by their items' English,
+下一页 pressed through its action turns the page, 选项 pressed through its action opens the
+settings panel, whose
 options are check boxes with their labels and states; toggling 显示提示 through its action
 greys the bubble options and writes the settings file, so the next start shows it unticked;
 the daily tip can be read."""
@@ -11,6 +13,8 @@ import subprocess
 import sys
 import tempfile
 import time
+
+import json
 
 import pyatspi
 
@@ -60,6 +64,13 @@ def do_action(node, wanted):
     action.doAction(names.index(wanted))
 
 
+def region_names(book, key):
+    """The English of the items of a page that have regions (a stretch, or a jump)."""
+    return {i["英文"] for i in book["items"]
+            if i["书页号"] == key and i.get("英文")
+            and (i.get("点击执行") == "跳转书页" or (i.get("音频起点") and i.get("音频终点")))}
+
+
 def main():
     installed = sys.argv[1]
     work = tempfile.mkdtemp(prefix="korvana-atspi-")
@@ -88,6 +99,26 @@ def main():
         buttons = wait_for("the side panel's buttons",
                            lambda: all(find(app, pyatspi.ROLE_PUSH_BUTTON, n) for n in side))
         assert buttons
+
+        # The page read last (printed page 2 on a first start): its regions are buttons named
+        # by their items' English, and 下一页's action turns to the next page's regions.
+        book = json.loads(subprocess.run([os.path.join(program, "korvana-book"), "inspect",
+                                          os.path.join(program, "korvana.dat")],
+                                         check=True, capture_output=True, text=True).stdout)
+        order = [p["书页号"] for p in book["pages"]]
+        key = next(p["书页号"] for p in book["pages"] if 2 in (p.get("起始页数"), p.get("结束页数")))
+        names = region_names(book, key)
+        next_names = region_names(book, order[order.index(key) + 1])
+        assert names and next_names, "the demo pages have no items with English"
+
+        def shown_buttons():
+            return {n.name for n in descendants(app) if n.getRole() == pyatspi.ROLE_PUSH_BUTTON
+                    and states(n).contains(pyatspi.STATE_SHOWING)}
+
+        wait_for("the regions of page %s by name" % key, lambda: names <= shown_buttons())
+        do_action(find(app, pyatspi.ROLE_PUSH_BUTTON, "下一页"), "Press")
+        wait_for("the page turned through 下一页's action",
+                 lambda: next_names <= shown_buttons() and (names - next_names).isdisjoint(shown_buttons()))
 
         show_bubble = find(app, pyatspi.ROLE_CHECK_BOX, "显示提示")
         english = find(app, pyatspi.ROLE_CHECK_BOX, "显示英文原文")
