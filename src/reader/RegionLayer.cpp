@@ -31,6 +31,12 @@ RegionWidget *RegionLayer::region(int index) const
     return m_regions[static_cast<size_t>(index)];
 }
 
+std::optional<ItemInfo> RegionLayer::itemOf(int index) const
+{
+    const RegionWidget *r = region(index);
+    return r ? items::byId(r->tag()) : std::nullopt;
+}
+
 int RegionLayer::indexOfItem(qlonglong id) const
 {
     for (int i = 1; i <= count(); ++i)
