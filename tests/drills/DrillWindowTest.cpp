@@ -259,6 +259,27 @@ TEST_F(DrillWindows, APageWithoutCandidatesLeavesOnlyTranslationAndReturn)
     EXPECT_TRUE(diary().contains(QStringLiteral("停止测试（排序）,全部完成。第2页～第2页。本次累计：共0个，0个答对，0次答错。\n")));
 }
 
+TEST_F(DrillWindows, ABookWithoutWordsGivesAnEmptyListAndClosingMidTestWritesNoSummary)
+{
+    ItemRow hello = readerItem(7, "p", 1, QRect(600, 600, 3000, 900), 0.1, 0.4);
+    hello.english = QStringLiteral("Hello, Tom.");
+    loadBook({readerPage("p", 1, 2, 2, QStringLiteral("U"))}, {hello}, {AudioRow{QStringLiteral("U"), toneWav(440)}});
+    start();
+    launcher = new korvana::drills::DrillLauncher(*w);
+    frmDanCi *d = launcher->openWordDrill();
+    EXPECT_EQ(d->cmbDanyuanOrKe->count(), 0);
+    QTest::qWait(2000); // the list frame blinks; nothing chooses itself
+    EXPECT_FALSE(d->txtDanCi->isEnabled());
+    d->cmbDanyuanOrKe_Change(QStringLiteral("no such unit"));
+    EXPECT_FALSE(d->cmdXiaYiTi->isEnabled());
+    EXPECT_EQ(d->lblDuiCuo[0]->text(), QStringLiteral("0个答对"));
+    click(d->cmdFanHui);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_FALSE(diary().contains(QStringLiteral("停止测试（单词）")));
+    // The reader's item set is its page's again.
+    EXPECT_EQ(mdlDataBase::rsShuYeXiangMu().recordCount(), 1);
+}
+
 // A server that answers each request with `body`, or never when `body` is empty.
 class TranslationServer : public QTcpServer
 {
