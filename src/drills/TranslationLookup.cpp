@@ -52,6 +52,8 @@ TranslationClient::TranslationClient(QObject *parent)
     : QObject(parent), m_network(new QNetworkAccessManager(this))
 {
     m_limit.setSingleShot(true);
+    // A coarse timer may fire up to 5 % early; the limit is a promise to the service.
+    m_limit.setTimerType(Qt::PreciseTimer);
     m_limit.setInterval(kLimitMs);
     connect(&m_limit, &QTimer::timeout, this, &TranslationClient::fail);
 }
