@@ -259,6 +259,61 @@ TEST_F(DrillWindows, APageWithoutCandidatesLeavesOnlyTranslationAndReturn)
     EXPECT_TRUE(diary().contains(QStringLiteral("停止测试（排序）,全部完成。第2页～第2页。本次累计：共0个，0个答对，0次答错。\n")));
 }
 
+TEST_F(DrillWindows, WordDrillOptionsActAtOnce)
+{
+    std::vector<ItemRow> items;
+    const char *words[] = {"sun", "moon"};
+    for (int i = 0; i < 2; ++i) {
+        ItemRow r = readerItem(i + 1, "p", i + 1, QRect(600, 600 + i * 1200, 3000, 900), 0.1 + i * 0.3, 0.3 + i * 0.3);
+        r.english = QString::fromUtf8(words[i]);
+        r.category = QStringLiteral("单词");
+        r.lesson = QStringLiteral("Lesson 1");
+        items.push_back(r);
+    }
+    loadBook({readerPage("p", 1, 2, 2, QStringLiteral("U"))}, items, {AudioRow{QStringLiteral("U"), toneWav(440)}});
+    ASSERT_TRUE(device.open());
+    start();
+    launcher = new korvana::drills::DrillLauncher(*w);
+    frmDanCi *d = launcher->openWordDrill();
+    ASSERT_TRUE(waitFor([&] { return d->imgShunXu[1]->x() > 0; }, 2000)); // laid out
+
+    // The order pair: a click on either sets both and writes both keys.
+    namespace keys = korvana::settings::danci;
+    click(d->imgShunXu[1]);
+    EXPECT_TRUE(d->imgShunXu[1]->isOn());
+    EXPECT_FALSE(d->imgShunXu[0]->isOn());
+    EXPECT_EQ(korvana::settings::readText(keys::shunxu0), QStringLiteral("没选"));
+    EXPECT_EQ(korvana::settings::readText(keys::shunxu1), QStringLiteral("选中"));
+    click(d->imgShunXu[0]);
+    EXPECT_TRUE(d->imgShunXu[0]->isOn());
+    EXPECT_EQ(korvana::settings::readText(keys::shunxu1), QStringLiteral("没选"));
+
+    // 显示中文 off empties the meaning; the English example box hides with its option.
+    d->cmbDanyuanOrKe_Change(QStringLiteral("Lesson 1"));
+    EXPECT_EQ(d->txtDanCiZhongWen->text(), QStringLiteral("你好。"));
+    click(d->imgDanCiZhongWen);
+    EXPECT_TRUE(d->txtDanCiZhongWen->text().isEmpty());
+    click(d->imgJuZiYingWen);
+    EXPECT_FALSE(d->txtJuZiYingWen->isVisible());
+
+    // 出错重读: after the failure sound the word plays again.
+    ASSERT_TRUE(waitFor([] { return modBass::UnitIsActive() == 0; }, 5000));
+    type(d->txtDanCi, QStringLiteral("son"));
+    ASSERT_TRUE(waitFor([] { return modBass::UnitIsActive() != 0; }, 5000));
+    EXPECT_FLOAT_EQ(modBass::state().DuanQiDian, 0.1f);
+
+    // 打字音效: a key typed during the success sound cancels the move to the next word;
+    // 下一词 still moves on.
+    click(d->cmdChongZuo);
+    type(d->txtDanCi, QStringLiteral("sun"));
+    QTest::keyClicks(d->txtDanCi, QStringLiteral("x"));
+    QTest::qWait(1500);
+    EXPECT_EQ(d->drill().current().english, QStringLiteral("sun"));
+    click(d->cmdXiaYiTi);
+    EXPECT_EQ(d->drill().current().english, QStringLiteral("moon"));
+    device.close();
+}
+
 TEST_F(DrillWindows, ABookWithoutWordsGivesAnEmptyListAndClosingMidTestWritesNoSummary)
 {
     ItemRow hello = readerItem(7, "p", 1, QRect(600, 600, 3000, 900), 0.1, 0.4);
