@@ -176,7 +176,7 @@ TEST_F(ActivitiesEndToEnd, FullReadingPlaysEachItemOnceInReadingOrderThenTheEndE
     int lastGroup = 0;
     int furtherLines = 0;
     for (const QJsonObject &item : m_items) {
-        ASSERT_EQ(text(item, "点击执行"), kPlay) << "the page should hold only items that play";
+        ASSERT_EQ(text(item, "点击执行").toStdString(), kPlay.toStdString()) << "the page should hold only items that play";
         if (group(item) != 0 && group(item) == lastGroup) {
             ++furtherLines;
             continue;
