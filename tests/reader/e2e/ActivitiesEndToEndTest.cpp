@@ -8,6 +8,7 @@
 #include "DesktopDriver.h"
 #include "content/mdlIniFile.h"
 
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
@@ -114,6 +115,33 @@ protected:
                  QStringLiteral("1")});
     }
 
+    // Moves the pointer off the reader (a button under it would be drawn lit) to a corner
+    // of the screen that no window of the program covers.
+    void parkPointer()
+    {
+        const QStringList size = xdotool({QStringLiteral("getdisplaygeometry")}).split(QLatin1Char(' '));
+        ASSERT_EQ(size.size(), 2);
+        const int w = size[0].toInt();
+        const int h = size[1].toInt();
+        // The window with its frame and a margin.
+        const QRect taken = m_window.adjusted(-40, -60, 40, 40);
+        for (const QPoint corner : {QPoint(w - 3, h - 3), QPoint(2, h - 3), QPoint(w - 3, 2)}) {
+            if (!taken.contains(corner)) {
+                pointerTo(corner);
+                return;
+            }
+        }
+        FAIL() << "the reader covers the whole screen";
+    }
+
+    // The middle of a button where its caption is drawn, clear of its focus ring, as now on
+    // the screen.
+    QImage captionOf(QRect button, const QString &name)
+    {
+        const QRect middle(button.center() - QPoint(30, 6), QSize(60, 12));
+        return screenshot(m_run.workPath(), name).copy(middle);
+    }
+
     // The device output from `from` on.
     std::vector<float> heardSince(qint64 from) const { return m_device.levels(from, m_device.frames()); }
 
@@ -188,9 +216,22 @@ TEST_F(ActivitiesEndToEnd, FullReadingPlaysEachItemOnceInReadingOrderThenTheEndE
     ASSERT_GE(furtherLines, 1) << "the page should hold a sentence group of two lines";
     expected.push_back(m_run.effect(QStringLiteral("全读完成.wav")));
 
-    const qint64 origin = m_device.frames();
     // 全读: the side panel's fourth row, below 上一页/下一页, the page number and 目录.
-    click(m_screen->sidePanel({8 + 67, 120 + 15}));
+    const QRect button(m_screen->sidePanel({8, 120}), QSize(134, 30));
+    parkPointer();
+    const QImage idle = captionOf(button, QStringLiteral("idle.png"));
+    ASSERT_FALSE(idle.isNull());
+    const qint64 origin = m_device.frames();
+    click(button.center());
+
+    // While reading, the button offers to stop.
+    parkPointer();
+    const QRect whole(QPoint(0, 0), idle.size());
+    double whileReading = 0;
+    EXPECT_TRUE(waitUntil([&] {
+        whileReading = changedShare(idle, captionOf(button, QStringLiteral("reading.png")), whole, {});
+        return whileReading > 0.05;
+    }, 20000, 300)) << "the caption did not change when reading started";
 
     // Each expected sound must be the next thing heard: the next sound after the one before
     // follows its loudness and has its length, so that a skipped, repeated or extra item,
@@ -221,6 +262,12 @@ TEST_F(ActivitiesEndToEnd, FullReadingPlaysEachItemOnceInReadingOrderThenTheEndE
     EXPECT_EQ(loud, after.end()) << "sound " << static_cast<double>(loud - after.begin()) / kDeviceRate
                                  << " s after the end effect";
     EXPECT_EQ(m_run.process().state(), QProcess::Running);
+
+    // And the button offers to read again, as before the press.
+    const double afterwards = changedShare(idle, captionOf(button, QStringLiteral("after.png")), whole, {});
+    std::cout << "caption pixels changed: " << whileReading * 100 << " % while reading, " << afterwards * 100
+              << " % after the end\n";
+    EXPECT_EQ(afterwards, 0.0) << "the caption did not return";
 }
 
 TEST_F(ActivitiesEndToEnd, ListeningTestAnsweredRightThroughoutEndsInTheViewerWithItsScore)
