@@ -142,12 +142,24 @@ protected:
         return screenshot(m_run.workPath(), name).copy(middle);
     }
 
-    // The device output from `from` on.
-    std::vector<float> heardSince(qint64 from) const { return m_device.levels(from, m_device.frames()); }
+    // The first sound heard at or after `cursor` frames past `origin` on the device, compared
+    // with `expected` (see matchFirstSound); its frames count from `origin`. Only the output
+    // from the cursor on is read.
+    std::optional<SoundMatch> matchNext(qint64 origin, qint64 cursor, const Sound &expected) const
+    {
+        std::optional<SoundMatch> m =
+            matchFirstSound(m_device.levels(origin + cursor, m_device.frames()), 0, expected);
+        if (m) {
+            m->onset += cursor;
+            m->end += cursor;
+        }
+        return m;
+    }
 
     // Waits for the first sound at or after `cursor` (an index into the output heard since
     // `origin`) and tells which of `candidates` it is: the one whose loudness follows it
-    // best among those of about its length. Nothing when no sound came in time.
+    // best among those of about its length. Nothing when no sound came in time or none of
+    // the candidates has its length.
     struct Heard
     {
         size_t which = 0; // index into the candidates
@@ -158,10 +170,9 @@ protected:
     {
         std::vector<std::optional<SoundMatch>> matches;
         const bool complete = waitUntil([&] {
-            const std::vector<float> heard = heardSince(origin);
             matches.clear();
             for (const Sound &s : candidates)
-                matches.push_back(matchFirstSound(heard, cursor, s));
+                matches.push_back(matchNext(origin, cursor, s));
             return std::all_of(matches.begin(), matches.end(), [](const auto &m) { return m.has_value(); });
         }, timeoutMs, 200);
         if (!complete)
@@ -241,7 +252,7 @@ TEST_F(ActivitiesEndToEnd, FullReadingPlaysEachItemOnceInReadingOrderThenTheEndE
     while (heard.size() < expected.size()) {
         const Sound &next = expected[heard.size()];
         std::optional<SoundMatch> m;
-        ASSERT_TRUE(waitUntil([&] { return (m = matchFirstSound(heardSince(origin), cursor, next)).has_value(); }, 60000,
+        ASSERT_TRUE(waitUntil([&] { return (m = matchNext(origin, cursor, next)).has_value(); }, 60000,
                               200))
             << "nothing more heard after " << heard.size() << " of " << expected.size() << " sounds";
         std::cout << next.name.toStdString() << ": at " << static_cast<double>(m->onset) / kDeviceRate << " s, "
@@ -320,7 +331,7 @@ TEST_F(ActivitiesEndToEnd, ListeningTestAnsweredRightThroughoutEndsInTheViewerWi
 
     // Nothing left to ask: the closing effect, and the viewer takes the reader's place.
     std::optional<SoundMatch> closing;
-    ASSERT_TRUE(waitUntil([&] { return (closing = matchFirstSound(heardSince(origin), cursor, allDone)).has_value(); },
+    ASSERT_TRUE(waitUntil([&] { return (closing = matchNext(origin, cursor, allDone)).has_value(); },
                           30000, 200))
         << "no closing effect";
     EXPECT_GT(closing->likeness, kLikeness);
