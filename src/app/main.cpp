@@ -6,6 +6,7 @@
 #include "reader/frmXiaoXueEn.h"
 #include "settings/frmPeiZhi.h"
 #include "ui/PushButton.h"
+#include "ui/Tiling.h"
 
 #include <QApplication>
 #include <QIcon>

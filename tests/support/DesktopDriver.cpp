@@ -10,6 +10,7 @@
 #include <QThread>
 
 #include "content/ProgramEnv.h"
+#include "reader/ReaderControls.h"
 #include "content/mdlDataBase.h"
 
 #include <QJsonDocument>
@@ -139,6 +140,16 @@ std::vector<float> DeviceOutput::levels(qint64 from, qint64 to) const
         }
         return out;
     }
+
+bool DeviceOutput::quietFor(double seconds) const
+{
+    const qint64 n = frames();
+    const auto span = static_cast<qint64>(seconds * kDeviceRate);
+    if (n < span)
+        return false;
+    const std::vector<float> l = levels(n - span, n);
+    return std::none_of(l.begin(), l.end(), [](float v) { return v > kSilence; });
+}
 
 std::optional<qint64> DeviceOutput::firstSound(qint64 from) const
     {
@@ -335,9 +346,16 @@ QPoint ReaderScreen::itemCentre(const QJsonObject &page, const QJsonObject &item
                   m_window.top() + static_cast<int>(cy / kTwipsPerPixel));
 }
 
-QPoint ReaderScreen::sidePanel(QPoint inPanel) const
+QRect ReaderScreen::control(const QString &objectName) const
 {
-    return QPoint(m_window.right() - kSidePanelPx + 1, m_window.top()) + inPanel;
+    return readerControl(m_window, objectName);
+}
+
+QRect readerControl(QRect window, const QString &objectName)
+{
+    const QRect inPanel = korvana::reader::ReaderControls::sidePanelGeometry().value(objectName);
+    EXPECT_FALSE(inPanel.isEmpty()) << "no side-panel control " << objectName.toStdString();
+    return inPanel.translated(window.right() - ReaderScreen::kSidePanelPx + 1, window.top());
 }
 
 InstalledProgram::InstalledProgram(const QString &installDir) : m_program(m_dir.filePath(QStringLiteral("program")))

@@ -68,6 +68,8 @@ public:
     std::vector<float> levels(qint64 from, qint64 to) const;
     // The first frame at or after `from` that is not silent.
     std::optional<qint64> firstSound(qint64 from) const;
+    // The device has been silent for the last `seconds`.
+    bool quietFor(double seconds) const;
 
 private:
     QString m_path; // the disk device's output file
@@ -131,14 +133,18 @@ public:
     QRect pageArea() const;
     // The centre of an item's region on the shown page.
     QPoint itemCentre(const QJsonObject &page, const QJsonObject &item) const;
-    // A point of the side panel, in pixels from its top left corner.
-    QPoint sidePanel(QPoint inPanel) const;
+    // Where a control of the side panel (by objectName) lies on the screen.
+    QRect control(const QString &objectName) const;
 
 private:
     QRect m_window;      // the reader's inner rectangle on the screen
     double m_designW = 0; // the first page's width, twips
     double m_designH = 0; // the first page's height, twips
 };
+
+// Where a control of the reader's side panel (by objectName) lies on the screen, for a
+// reader window whose inner rectangle is `window`: from the layout the reader applies.
+QRect readerControl(QRect window, const QString &objectName);
 
 // The page's fitted picture inside the page area (all in twips), as the reader lays it out:
 // the book's design size scaled to the area, never wider than the page, centred.

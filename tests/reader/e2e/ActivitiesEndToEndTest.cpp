@@ -228,7 +228,7 @@ TEST_F(ActivitiesEndToEnd, FullReadingPlaysEachItemOnceInReadingOrderThenTheEndE
     expected.push_back(m_run.effect(QStringLiteral("全读完成.wav")));
 
     // 全读: the side panel's fourth row, below 上一页/下一页, the page number and 目录.
-    const QRect button(m_screen->sidePanel({8, 120}), QSize(134, 30));
+    const QRect button = m_screen->control(QStringLiteral("cmdQuanDu"));
     parkPointer();
     const QImage idle = captionOf(button, QStringLiteral("idle.png"));
     ASSERT_FALSE(idle.isNull());
@@ -301,7 +301,7 @@ TEST_F(ActivitiesEndToEnd, ListeningTestAnsweredRightThroughoutEndsInTheViewerWi
 
     const qint64 origin = m_device.frames();
     // 听力: the left half of the side panel's fifth row, below 全读.
-    click(m_screen->sidePanel({8 + 32, 156 + 15}));
+    click(m_screen->control(QStringLiteral("cmdTingLi_0")).center());
 
     qint64 cursor = 0;
     const size_t questions = askable.size();

@@ -174,7 +174,7 @@ TEST_F(ReaderEndToEnd, PupilReadsASentenceTurnsThePageAndQuits)
     const QImage before = screenshot(m_run.workPath(), QStringLiteral("before.png"));
     ASSERT_FALSE(before.isNull());
     // The side panel's first row: 上一页 and 下一页, 65 x 30 pixels each, 8 pixels in.
-    const QPoint nextButton = screen.sidePanel({8 + 65 + 4 + 32, 8 + 15});
+    const QPoint nextButton = screen.control(QStringLiteral("cmdFanYe_1")).center();
     xdotool({QStringLiteral("mousemove"), QString::number(nextButton.x()), QString::number(nextButton.y()),
              QStringLiteral("click"), QStringLiteral("1")});
     double share = 0;
