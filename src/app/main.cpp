@@ -1,4 +1,5 @@
 // KorvanaMain: the point-reading program.
+#include "extras/frmDongHua.h"
 #include "reader/frmSplash.h"
 #include "reader/frmXiaoXueEn.h"
 
@@ -14,6 +15,7 @@ int main(int argc, char **argv)
         return 0;
     frmXiaoXueEn reader;
     reader.Form_Load(&splash);
+    korvana::extras::WireAnimationButton(reader);
     reader.show();
     return QApplication::exec();
 }

@@ -35,19 +35,21 @@ VideoRecipe mp4Recipe(int frames)
 
 QByteArray makeVideo(const QTemporaryDir &dir, const VideoRecipe &recipe, int width, int height)
 {
-    const QString out = dir.filePath(QStringLiteral("%1_%2x%3_%4.%5")
+    const QString out = dir.filePath(QStringLiteral("%1_%2x%3_%4%6.%5")
                                          .arg(QString::fromLatin1(recipe.name))
                                          .arg(width)
                                          .arg(height)
                                          .arg(recipe.frames)
-                                         .arg(QString::fromLatin1(recipe.container)));
+                                         .arg(QString::fromLatin1(recipe.container))
+                                         .arg(recipe.grain ? QStringLiteral("_grain") : QString()));
     const QString seconds = QString::number(recipe.frames / 25.0);
     const QString picture = QStringLiteral("color=c=black:s=%1x%2:r=25:d=%4,format=rgb24,"
-                                           "geq=r='mod(N,6)*%3':g='mod(floor(N/6),6)*%3':b='mod(floor(N/36),6)*%3'")
+                                           "geq=r='mod(N,6)*%3+%5':g='mod(floor(N/6),6)*%3+%5':b='mod(floor(N/36),6)*%3+%5'")
                                 .arg(width)
                                 .arg(height)
                                 .arg(kStep)
-                                .arg(seconds);
+                                .arg(seconds)
+                                .arg(recipe.grain ? QStringLiteral("random(1)*10") : QStringLiteral("0"));
     QStringList args{QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
                      QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), picture,
                      QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),

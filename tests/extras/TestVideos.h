@@ -18,13 +18,16 @@ struct VideoRecipe
     QStringList codecArgs;  // video and audio codec options
     int frames;             // frames at 25 per second
     int toneHz;             // the sine tone of the sound track
+    bool grain = false;     // a little noise on every pixel, so the file is large
 };
 
 // FLV with Sorenson H.263 and MP3, and MP4 with H.264 and AAC, of `frames` frames.
 VideoRecipe flvRecipe(int frames);
 VideoRecipe mp4Recipe(int frames);
 
-// Makes the video in `dir` and returns its bytes (the test fails when ffmpeg does).
+// Makes the video in `dir` and returns its bytes (the test fails when ffmpeg does). With
+// grain, a few hundred kilobytes a second: large enough for the protected format to
+// encipher parts of it.
 QByteArray makeVideo(const QTemporaryDir &dir, const VideoRecipe &recipe, int width = 160, int height = 120);
 
 // The frame number a pixel's colour stands for; -1 for a colour that encodes none.
