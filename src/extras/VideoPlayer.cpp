@@ -29,6 +29,7 @@ struct VideoPlayer::Worker
     std::condition_variable wake;
     bool quit = false;     // the thread ends
     bool playing = false;  // frames advance on the clock
+    bool loop = false;     // the movie starts over at its end (the player's Loop when played)
     int seekTo = -1;       // a frame to show next, -1 for none
     bool redraw = false;   // convert the shown frame again (the size changed)
     QSize box;             // the widget's size
@@ -130,7 +131,7 @@ void VideoPlayer::Worker::run()
             lock.lock();
             playing = false;
             playingFlag = false;
-            if (owner->loop())
+            if (loop)
                 QMetaObject::invokeMethod(owner, [p = QPointer<VideoPlayer>(owner)] { if (p) { p->setFrameNum(0); p->Play(); } }, Qt::QueuedConnection);
             continue;
         }
@@ -251,6 +252,7 @@ void VideoPlayer::Play()
         const std::lock_guard lock(m_worker->mutex);
         m_worker->playing = true;
         m_worker->playingFlag = true;
+        m_worker->loop = loop();
     }
     m_worker->wake.notify_all();
     if (m_sound != 0)

@@ -176,6 +176,8 @@ TEST(VideoPlayerTest, PlaysOnTheClockSeeksWhilePlayingAndSoundsOnTheDevice)
     EXPECT_EQ(player.shownImage().size(), QSize(320, 240));
     EXPECT_FALSE(player.Playing());
 
+    // Loop is off for courseware: it stops by itself at the last frame.
+    player.setLoop(false);
     player.Play();
     EXPECT_TRUE(player.Playing());
     ASSERT_TRUE(waitFor([&] { return player.FrameNum() >= 10; }, 5000));
@@ -183,8 +185,6 @@ TEST(VideoPlayerTest, PlaysOnTheClockSeeksWhilePlayingAndSoundsOnTheDevice)
     EXPECT_EQ(player.FrameNum(), 57);
     ASSERT_TRUE(waitFor([&] { return frameShownIn(player.shownImage()) >= 57; }, 5000));
     EXPECT_TRUE(player.Playing());
-    // It stops by itself at the last frame (Loop is off for courseware).
-    player.setLoop(false);
     ASSERT_TRUE(waitFor([&] { return !player.Playing(); }, 5000));
     EXPECT_EQ(player.FrameNum(), 74);
     EXPECT_EQ(frameShownIn(player.shownImage()), 74);
@@ -219,6 +219,14 @@ TEST(VideoPlayerTest, StoppedPlayerHoldsItsFrameAndShowsTheFrameSet)
     player.resize(80, 80);
     ASSERT_TRUE(waitFor([&] { return player.shownImage().size() == QSize(80, 60); }, 5000));
     EXPECT_EQ(frameShownIn(player.shownImage()), 20);
+
+    // With Loop on, the end starts it over.
+    player.setLoop(true);
+    player.setFrameNum(97);
+    player.Play();
+    ASSERT_TRUE(waitFor([&] { return player.FrameNum() < 10 && player.FrameNum() >= 0; }, 5000));
+    EXPECT_TRUE(player.Playing());
+    player.StopPlay();
 
     // Unloading and bytes that are no video leave nothing loaded.
     EXPECT_TRUE(player.LoadMovie(0, QString(), QByteArray()));
