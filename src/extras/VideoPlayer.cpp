@@ -56,9 +56,13 @@ void VideoPlayer::Worker::present()
     const int number = picture->currentFrame();
     {
         const std::lock_guard lock(mutex);
+        // A seek asked for meanwhile makes this frame stale: FrameNum already names the
+        // frame asked for and must not go back.
+        if (seekTo >= 0)
+            return;
         shown = std::move(image);
+        frame = number;
     }
-    frame = number;
     emit owner->frameShown(number);
 }
 
@@ -229,11 +233,11 @@ void VideoPlayer::setFrameNum(int frame)
     {
         const std::lock_guard lock(m_worker->mutex);
         m_worker->seekTo = frame;
+        m_worker->frame = frame;
         // What was queued belongs to the old position.
         if (m_sound != 0)
             bass::ChannelSetPosition(m_sound, 0);
     }
-    m_worker->frame = frame;
     m_worker->wake.notify_all();
     if (m_sound != 0 && Playing())
         bass::ChannelPlay(m_sound, false);
