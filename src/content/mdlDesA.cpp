@@ -186,9 +186,8 @@ QString CipherFile(const QString &source, const QString &keyHex, int mode, int s
     return out;
 }
 
-QByteArray CipherProtectedBytes(const QByteArray &data, const QString &keyHex, int mode, int sizeFactor)
+QByteArray CipherProtectedBytes(QByteArray out, const QString &keyHex, int mode, int sizeFactor)
 {
-    QByteArray out = data;
     QByteArray result;
     for (qint64 start = 0; start < out.size(); start += kChunkSize) {
         const qint64 d = std::min<qint64>(kChunkSize, out.size() - start);

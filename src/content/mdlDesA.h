@@ -42,8 +42,9 @@ QString CipherFile(const QString &source, const QString &keyHex, int mode, int s
                    const QString &target);
 
 // The same on bytes held in memory: the whole protected file in, the whole result out,
-// never written anywhere (the animations are deciphered this way).
-QByteArray CipherProtectedBytes(const QByteArray &data, const QString &keyHex, int mode, int sizeFactor);
+// never written anywhere (the animations are deciphered this way). The regions are
+// replaced in place, so bytes moved in are not copied.
+QByteArray CipherProtectedBytes(QByteArray data, const QString &keyHex, int mode, int sizeFactor);
 
 // Reads up to count bytes from the 1-based byte position offset. Returns the number read;
 // 0 or less, with nothing read, at or past the end and for a missing file.

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <utility>
 
 namespace korvana::extras {
 
@@ -26,10 +27,11 @@ QByteArray DecipherAnimation(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    const QByteArray sealed = file.readAll();
+    QByteArray sealed = file.readAll();
     if (sealed.isEmpty())
         return {};
-    return mdlDesA::CipherProtectedBytes(sealed, mdlDesA::AnimationKeyHex(), 0, mdlDesA::kAnimationSizeFactor);
+    // Deciphered in place: a large movie is held once, not twice.
+    return mdlDesA::CipherProtectedBytes(std::move(sealed), mdlDesA::AnimationKeyHex(), 0, mdlDesA::kAnimationSizeFactor);
 }
 
 QString VideoFileOfAddress(const QString &address)

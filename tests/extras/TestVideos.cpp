@@ -33,6 +33,14 @@ VideoRecipe mp4Recipe(int frames)
             frames, 660};
 }
 
+VideoRecipe swfRecipe(int frames)
+{
+    VideoRecipe r = flvRecipe(frames);
+    r.name = "swf";
+    r.container = "swf";
+    return r;
+}
+
 QByteArray makeVideo(const QTemporaryDir &dir, const VideoRecipe &recipe, int width, int height)
 {
     const QString out = dir.filePath(QStringLiteral("%1_%2x%3_%4%6.%5")

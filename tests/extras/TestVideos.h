@@ -24,6 +24,8 @@ struct VideoRecipe
 // FLV with Sorenson H.263 and MP3, and MP4 with H.264 and AAC, of `frames` frames.
 VideoRecipe flvRecipe(int frames);
 VideoRecipe mp4Recipe(int frames);
+// A SWF that carries only a video stream (Sorenson H.263) and MP3 sound.
+VideoRecipe swfRecipe(int frames);
 
 // Makes the video in `dir` and returns its bytes (the test fails when ffmpeg does). With
 // grain, a few hundred kilobytes a second: large enough for the protected format to

@@ -26,6 +26,7 @@ struct Videos
     QTemporaryDir dir;
     QByteArray flv = makeVideo(dir, flvRecipe(100));
     QByteArray mp4 = makeVideo(dir, mp4Recipe(100));
+    QByteArray swf = makeVideo(dir, swfRecipe(100));
 };
 
 const Videos &videos()
@@ -36,7 +37,8 @@ const Videos &videos()
 
 QByteArray videoFor(const char *name)
 {
-    return QByteArray(name) == "flv" ? videos().flv : videos().mp4;
+    const QByteArray n(name);
+    return n == "flv" ? videos().flv : n == "swf" ? videos().swf : videos().mp4;
 }
 
 // A SWF header with a frame rectangle and no tags but the end: a vector movie with nothing
@@ -86,7 +88,7 @@ TEST_P(DecoderTest, ExactFrameCountAndFrameExactSeeks)
     EXPECT_EQ(frameShownIn(fitted), 10);
 }
 
-INSTANTIATE_TEST_SUITE_P(Videos, DecoderTest, ::testing::Values("flv", "mp4"));
+INSTANTIATE_TEST_SUITE_P(Videos, DecoderTest, ::testing::Values("flv", "mp4", "swf"));
 
 TEST(SoundTrack, SamplesStartExactlyWhereTheSeekAsked)
 {
@@ -125,6 +127,7 @@ TEST(Probe, VideosVectorMoviesAndEverythingElse)
     } rows[] = {
         {"FLV", videos().flv, MovieKind::Video},
         {"MP4", videos().mp4, MovieKind::Video},
+        {"SWF carrying a video", videos().swf, MovieKind::Video},
         {"truncated FLV", truncated, MovieKind::Video},
         {"SWF without video", vectorSwf("FWS"), MovieKind::VectorFlash},
         {"LZMA SWF", vectorSwf("ZWS"), MovieKind::VectorFlash},
