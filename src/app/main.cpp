@@ -1,5 +1,6 @@
 // KorvanaMain: the point-reading program.
 #include "drills/DrillLauncher.h"
+#include "extras/frmDongHua.h"
 #include "extras/frmMeiRiYiTie.h"
 #include "reader/ReaderControls.h"
 #include "reader/frmSplash.h"
@@ -37,6 +38,9 @@ int main(int argc, char **argv)
     // 单词 and 排序 open the word drill and the sentence drill (the launcher is a child of
     // the reader and makes each window on first use).
     new korvana::drills::DrillLauncher(reader);
+
+    // 动画 opens the courseware animations in the reader's place.
+    korvana::extras::WireAnimationButton(reader);
 
     reader.show();
 

@@ -1,6 +1,7 @@
 #include "audio/AudioLibrary.h"
 
 #include "audio/Mixer.h"
+#include "audio/PushDecoder.h"
 
 #include <QFile>
 
@@ -9,7 +10,9 @@
 #include <atomic>
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace bass {
@@ -28,6 +31,18 @@ struct Output
     std::unique_ptr<Mixer> mixer;
 };
 Output g_out;
+// The queues of the push streams, by handle: StreamPutData reaches them from other threads.
+// An entry goes before its channel does, under the mutex, so a delivery never meets a
+// freed queue.
+std::mutex g_pushMutex;
+std::map<Handle, korvana::audio::PushDecoder *> g_pushQueues;
+
+void forgetPushQueue(Handle h)
+{
+    const std::lock_guard lock(g_pushMutex);
+    g_pushQueues.erase(h);
+}
+
 // The mixer's frame count when the last session closed.
 std::int64_t g_lastFramesMixed = -1;
 
@@ -161,6 +176,10 @@ bool Free()
     SDL_CloseAudioDevice(g_out.device);
     g_out.device = 0;
     g_lastFramesMixed = g_out.mixer->framesMixed();
+    {
+        const std::lock_guard lock(g_pushMutex);
+        g_pushQueues.clear();
+    }
     g_out.mixer.reset();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return true;
@@ -191,7 +210,37 @@ Handle StreamCreateFile(const QString &path, std::uint32_t flags)
 
 bool StreamFree(Handle h)
 {
+    forgetPushQueue(h);
     return g_out.mixer && h != 0 && g_out.mixer->remove(h);
+}
+
+Handle StreamCreatePush(int freq, int chans, std::uint32_t flags)
+{
+    if (!g_out.mixer || freq <= 0 || chans < 1 || chans > 2)
+        return 0;
+    auto decoder = std::make_unique<korvana::audio::PushDecoder>(freq, chans);
+    korvana::audio::PushDecoder *queue = decoder.get();
+    const Handle h = addStream(std::move(decoder), flags & ~SAMPLE_LOOP);
+    if (h != 0) {
+        const std::lock_guard lock(g_pushMutex);
+        g_pushQueues[h] = queue;
+    }
+    return h;
+}
+
+std::int64_t StreamPutData(Handle h, const void *data, std::uint32_t length)
+{
+    const std::lock_guard lock(g_pushMutex);
+    const auto it = g_pushQueues.find(h);
+    if (it == g_pushQueues.end())
+        return -1;
+    if (length & STREAMPROC_END) {
+        it->second->markEnd();
+        return it->second->queuedBytes();
+    }
+    if (!data || length == 0)
+        return it->second->queuedBytes();
+    return it->second->push(static_cast<const std::int16_t *>(data), length / 2);
 }
 
 bool MusicFree(Handle)

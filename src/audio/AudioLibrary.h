@@ -39,6 +39,17 @@ Handle StreamCreateMemory(const void *data, std::uint64_t length, std::uint32_t 
 // A stream from a whole file (the file is read at once).
 Handle StreamCreateFile(const QString &path, std::uint32_t flags);
 bool StreamFree(Handle h);
+
+// A stream whose samples the caller delivers (interleaved 16-bit at `freq` Hz and `chans`
+// channels), like the sound track of a video: it plays silence while nothing is queued,
+// and ChannelSetPosition empties the queue. flags: none are used.
+Handle StreamCreatePush(int freq, int chans, std::uint32_t flags);
+// Marks the end of a push stream: it stops once what is queued has played.
+constexpr std::uint32_t STREAMPROC_END = 0x80000000u;
+// Queues `length` bytes of samples (whole frames), or with STREAMPROC_END in `length` marks
+// the end. The one call that may come from any thread, while the library is up. Returns
+// the bytes queued, or -1 for a handle that is not a push stream.
+std::int64_t StreamPutData(Handle h, const void *data, std::uint32_t length);
 // Kept for the engine's release sequence; this library has no music objects, so it
 // only succeeds on nothing.
 bool MusicFree(Handle h);

@@ -7,6 +7,9 @@
 
 #include <QFile>
 
+#include <algorithm>
+#include <cstring>
+
 namespace mdlDesA {
 namespace {
 
@@ -179,6 +182,24 @@ QString CipherFile(const QString &source, const QString &keyHex, int mode, int s
                 std::memcpy(chunk.data() + offset, result.constData(), static_cast<size_t>(r.length));
         }
         mdlFileBinText::AppendBytes(out, chunk);
+    }
+    return out;
+}
+
+QByteArray CipherProtectedBytes(QByteArray out, const QString &keyHex, int mode, int sizeFactor)
+{
+    QByteArray result;
+    for (qint64 start = 0; start < out.size(); start += kChunkSize) {
+        const qint64 d = std::min<qint64>(kChunkSize, out.size() - start);
+        const ChunkRegions r = RegionsOfChunk(d, sizeFactor);
+        if (r.length == 0)
+            break;
+        // Head first, then tail, as CipherFile does.
+        for (const qint64 offset : {r.headOffset, r.tailOffset}) {
+            const QByteArray region = QByteArray::fromRawData(out.constData() + start + offset, r.length);
+            if (CipherBytes(mode, keyHex, region, result) == 0 && result.size() == r.length)
+                std::memcpy(out.data() + start + offset, result.constData(), static_cast<size_t>(r.length));
+        }
     }
     return out;
 }

@@ -41,6 +41,11 @@ QString DeriveKeyHex(const QString &text);
 QString CipherFile(const QString &source, const QString &keyHex, int mode, int sizeFactor,
                    const QString &target);
 
+// The same on bytes held in memory: the whole protected file in, the whole result out,
+// never written anywhere (the animations are deciphered this way). The regions are
+// replaced in place, so bytes moved in are not copied.
+QByteArray CipherProtectedBytes(QByteArray data, const QString &keyHex, int mode, int sizeFactor);
+
 // Reads up to count bytes from the 1-based byte position offset. Returns the number read;
 // 0 or less, with nothing read, at or past the end and for a missing file.
 qint64 ReadFileChunk(const QString &path, QByteArray &bytes, qint64 offset, qint64 count);

@@ -568,3 +568,54 @@ TEST(NoDevice, EngineStaysSilentAndEveryCallFailsQuietly)
 }
 
 } // namespace
+
+// A push stream plays exactly what was delivered, in order, then stops at its marked end;
+// while nothing is queued it keeps running on silence; a new position empties the queue.
+TEST_F(EngineTest, PushStreamPlaysWhatWasDeliveredAndEndsAtItsMark)
+{
+    EXPECT_EQ(bass::StreamCreatePush(0, 2, 0), 0u);
+    EXPECT_EQ(bass::StreamCreatePush(44100, 3, 0), 0u);
+    const bass::Handle h = bass::StreamCreatePush(44100, 2, 0);
+    ASSERT_NE(h, 0u);
+
+    // Two deliveries of a stereo ramp, the right side the negated left.
+    std::vector<std::int16_t> samples;
+    for (int i = 0; i < 6000; ++i) {
+        const auto v = static_cast<std::int16_t>((i * 7) % 20000 - 10000);
+        samples.push_back(v);
+        samples.push_back(static_cast<std::int16_t>(-v));
+    }
+    // A stale delivery is dropped by the new position.
+    EXPECT_GT(bass::StreamPutData(h, samples.data(), 400), 0);
+    EXPECT_TRUE(bass::ChannelSetPosition(h, 0));
+    EXPECT_EQ(bass::StreamPutData(h, nullptr, 0), 0);
+    const auto half = static_cast<std::uint32_t>(samples.size()); // bytes of the first half
+    EXPECT_EQ(bass::StreamPutData(h, samples.data(), half), half);
+    EXPECT_EQ(bass::StreamPutData(h, samples.data() + samples.size() / 2, half), 2 * static_cast<std::int64_t>(half));
+
+    ASSERT_TRUE(bass::ChannelPlay(h, false));
+    // Everything queued is played, then it runs on silence until the end is marked.
+    ASSERT_TRUE(waitFor([&] { return bass::StreamPutData(h, nullptr, 0) == 0; }));
+    const std::int64_t drained = bass::diag::FramesMixed();
+    waitFor([&] { return bass::diag::FramesMixed() > drained + 4096; });
+    EXPECT_EQ(bass::ChannelIsActive(h), bass::ACTIVE_PLAYING);
+    bass::StreamPutData(h, nullptr, bass::STREAMPROC_END);
+    ASSERT_TRUE(waitFor([&] { return bass::ChannelIsActive(h) == bass::ACTIVE_STOPPED; }));
+
+    bass::diag::Trace trace;
+    ASSERT_TRUE(bass::diag::ChannelTrace(h, &trace));
+    // Not a push stream: no delivery.
+    EXPECT_EQ(bass::StreamPutData(h + 1000, samples.data(), 4), -1);
+    dev.close();
+    std::vector<float> expected;
+    for (std::int16_t s : samples)
+        expected.push_back(static_cast<float>(s) * kLsb);
+    for (std::size_t i = 0; i < expected.size() / 2; ++i) {
+        const auto f = trace.firstDeviceFrame + static_cast<std::int64_t>(i);
+        ASSERT_NEAR(dev.sample(f, 0), expected[2 * i], 1e-6f) << "frame " << i;
+        ASSERT_NEAR(dev.sample(f, 1), expected[2 * i + 1], 1e-6f) << "frame " << i;
+    }
+    // Silence after the delivery, up to the end.
+    for (std::int64_t f = trace.firstDeviceFrame + 6000; f < trace.endDeviceFrame; ++f)
+        ASSERT_EQ(dev.sample(f, 0), 0.0f) << "frame " << f;
+}

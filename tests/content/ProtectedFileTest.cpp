@@ -111,6 +111,9 @@ TEST(CipherFile, LayoutOfProtectedFilesAndRoundTrip)
 
         mdlDesA::CipherFile(sealedPath, keyHex, 0, c.factor, backPath);
         EXPECT_TRUE(readAll(backPath) == plain);
+        // In memory: the same protected form, and back.
+        EXPECT_TRUE(mdlDesA::CipherProtectedBytes(plain, keyHex, 1, c.factor) == sealed);
+        EXPECT_TRUE(mdlDesA::CipherProtectedBytes(sealed, keyHex, 0, c.factor) == plain);
     }
 }
 

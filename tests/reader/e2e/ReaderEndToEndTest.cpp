@@ -42,9 +42,11 @@ protected:
     void SetUp() override
     {
         // Settings of this pupil: the page does not read aloud under a merely passing mouse
-        // (the click alone plays), and no web page opens at exit.
+        // (the click alone plays), no web page opens at exit, and the daily tip starts
+        // minimised so that it lies over nothing.
         ASSERT_NE(mdlIniFile::WriteIniString(QStringLiteral("shuye"), QStringLiteral("yidaolangdu"), QStringLiteral("没选")), 0);
         ASSERT_NE(mdlIniFile::WriteIniString(QStringLiteral("shuye"), QStringLiteral("tuichufangwen"), QStringLiteral("没选")), 0);
+        ASSERT_NE(mdlIniFile::WriteIniString(QStringLiteral("meiriyitie"), QStringLiteral("zuixiaohua"), QStringLiteral("选中")), 0);
     }
 
     void TearDown() override
@@ -217,6 +219,75 @@ TEST_F(ReaderEndToEnd, PupilReadsASentenceTurnsThePageAndQuits)
     // The page read last is the one turned to: the settings keep its first printed number.
     EXPECT_EQ(mdlIniFile::ReadIniInt(QStringLiteral("shuye"), QStringLiteral("yeshu"), -1),
               static_cast<int>(jsonNumber(next[QStringLiteral("起始页数")])));
+}
+
+// The courseware video of the demo book: 动画 opens the animation window in the reader's
+// place, 播放 plays the first file (the video) with moving pictures and its sound, a click
+// on the middle of the progress bar jumps, and 返回 brings the reader back.
+TEST_F(ReaderEndToEnd, PupilWatchesTheCoursewareVideoAndReturns)
+{
+    ASSERT_FALSE(QDir(QDir(m_program).filePath(QStringLiteral("donghua"))).entryList(QDir::Files).isEmpty());
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
+    QRect win;
+    ASSERT_FALSE(m_run.openReader(win).isEmpty()) << "the reader window did not come up";
+
+    // 动画 in the side panel.
+    const QPoint animationButton = readerControl(win, QStringLiteral("cmdDongHua")).center();
+    xdotool({QStringLiteral("mousemove"), QString::number(animationButton.x()), QString::number(animationButton.y()),
+             QStringLiteral("click"), QStringLiteral("1")});
+    QString animation;
+    ASSERT_TRUE(waitUntil([&] {
+        animation = windowsNamed(QStringLiteral("^动画课件$")).value(0);
+        return !animation.isEmpty() && windowsNamed(QStringLiteral("^") + kTitle + QStringLiteral(" \\[")).isEmpty();
+    }, 20000)) << "the animation window did not take the reader's place";
+    QRect place;
+    ASSERT_TRUE(waitUntil([&] {
+        const QRect a = windowRect(animation);
+        QThread::msleep(300);
+        place = windowRect(animation);
+        return a == place && place.width() > 400;
+    }, 20000));
+    EXPECT_EQ(place, win);
+
+    // 播放 at (105, 120) twips, 1005 x 360; the player right of the list from (3460, 660).
+    const DeviceOutput device(m_audio);
+    const qint64 before = device.frames();
+    xdotool({QStringLiteral("mousemove"), QString::number(place.left() + 7 + 33), QString::number(place.top() + 8 + 12),
+             QStringLiteral("click"), QStringLiteral("1")});
+    const QRect playerArea(place.left() + 231 + 10, place.top() + 44 + 10, place.width() - 231 - 30, place.height() - 44 - 30);
+    QImage first;
+    ASSERT_TRUE(waitUntil([&] {
+        first = screenshot(m_run.workPath(), QStringLiteral("video1.png"));
+        return !first.isNull() && first.pixelColor(playerArea.center()) != QColor(Qt::white);
+    }, 20000, 300)) << "no picture in the player";
+    double share = 0;
+    EXPECT_TRUE(waitUntil([&] {
+        const QImage later = screenshot(m_run.workPath(), QStringLiteral("video2.png"));
+        share = later.isNull() ? 0 : changedShare(first, later, playerArea, {});
+        return share > 0.05;
+    }, 10000, 300)) << "the picture did not move (" << share * 100 << " % of pixels changed)";
+    std::cout << "player area changed in " << share * 100 << " % of its pixels\n";
+
+    // The middle of the progress bar (105, 540 twips, 3255 wide).
+    xdotool({QStringLiteral("mousemove"), QString::number(place.left() + 7 + 108), QString::number(place.top() + 36 + 3),
+             QStringLiteral("click"), QStringLiteral("1")});
+    // Its sound reached the device.
+    EXPECT_TRUE(waitUntil([&] { return device.firstSound(before).has_value(); }, 20000)) << "no sound from the video";
+
+    // 返回 at (2325, 120) twips.
+    xdotool({QStringLiteral("mousemove"), QString::number(place.left() + 155 + 33), QString::number(place.top() + 8 + 12),
+             QStringLiteral("click"), QStringLiteral("1")});
+    EXPECT_TRUE(waitUntil([&] {
+        return windowsNamed(QStringLiteral("^动画课件$")).isEmpty()
+               && !windowsNamed(QStringLiteral("^") + kTitle + QStringLiteral(" \\[")).isEmpty();
+    }, 20000)) << "the reader did not come back";
+    EXPECT_EQ(m_reader.state(), QProcess::Running);
+    // No deciphered video in the program's temporary folder (the demo video is an FLV).
+    const QDir tmp(QDir(m_run.workPath()).filePath(QStringLiteral("tmp")));
+    for (const QString &name : tmp.entryList(QDir::Files | QDir::Hidden)) {
+        QFile f(tmp.filePath(name));
+        EXPECT_FALSE(f.open(QIODevice::ReadOnly) && f.read(3) == "FLV") << name.toStdString();
+    }
 }
 
 } // namespace
