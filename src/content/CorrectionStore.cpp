@@ -138,6 +138,11 @@ QString CorrectionStore::asideName(const QString &path, const QDateTime &when)
     return path + QStringLiteral(".damaged-") + when.toString(QStringLiteral("yyyyMMdd-HHmmss"));
 }
 
+bool CorrectionStore::writable() const
+{
+    return fileAccess(m_path) == FileAccess::Writable;
+}
+
 CorrectionStore::Result CorrectionStore::find(qlonglong id, const QString &page, Correction *out) const
 {
     const FileAccess access = fileAccess(m_path);

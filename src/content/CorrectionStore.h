@@ -39,6 +39,9 @@ public:
 
     QString path() const { return m_path; }
 
+    // Whether the file is there and this program may change it (its owner's write permission).
+    bool writable() const;
+
     // The correction of the item with this ID on this page.
     Result find(qlonglong id, const QString &page, Correction *out = nullptr) const;
 
