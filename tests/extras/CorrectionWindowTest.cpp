@@ -214,6 +214,28 @@ TEST_F(CorrectionWindow, SaveSaveAgainAndDeleteChangeTheItemAtOnceAndAfterAResta
     EXPECT_EQ(inMemory(10, "中文描述"), "早上好。");
 }
 
+TEST_F(CorrectionWindow, TextsComeBackExactlyThroughTheBoxes)
+{
+    const QString texts[] = {
+        QStringLiteral("It's Tom's book, isn't it?"),
+        QString(1999, QChar(u'x')) + QChar(u'\''),
+        QString::fromUtf8("Café ẞ 😀 한국어 𠀀"),
+    };
+    for (const QString &text : texts) {
+        SCOPED_TRACE(text.left(30).toStdString());
+        handOver(10, "1");
+        english()->setPlainText(text);
+        chinese()->setPlainText(text + QStringLiteral("。"));
+        click(save());
+        ASSERT_EQ(prompt(), kSaved);
+        restart();
+        EXPECT_EQ(inMemory(10, "英文").toString(), text);
+        EXPECT_EQ(inMemory(10, "中文描述").toString(), text + QStringLiteral("。"));
+        handOver(10, "1");
+        EXPECT_FALSE(save()->isEnabled()) << "the boxes hold exactly the item's texts";
+    }
+}
+
 TEST_F(CorrectionWindow, HiddenOnCloseAndRefilledWhileHidden)
 {
     ASSERT_EQ(CorrectionStore(xue).save(20, "2", "Bye!", "拜拜！", "Goodbye.", "再见。"), CorrectionStore::Result::Done);
