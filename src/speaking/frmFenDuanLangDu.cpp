@@ -26,12 +26,28 @@ namespace twips = korvana::twips;
 
 namespace korvana::speaking {
 
-// The bar (imgFenDuan): reports where a mouse button was released, in twips from its left.
+// The bar (imgFenDuan): the stretch's waveform in its upper half and the last recording's
+// under it, on the same time scale; reports where a mouse button was released, in twips
+// from its left.
 class BarWidget : public QWidget
 {
 public:
     using Handler = std::function<void(Qt::MouseButton, double xTwips)>;
     BarWidget(QWidget *parent, Handler handler) : QWidget(parent), m_handler(std::move(handler)) {}
+
+    void setStretchWave(const Envelope &e)
+    {
+        stretchWave = e;
+        update();
+    }
+    void setRecordingWave(const Envelope &e)
+    {
+        recordingWave = e;
+        update();
+    }
+
+    Envelope stretchWave;    // peaks of the stretch, one column a pixel
+    Envelope recordingWave;  // peaks of the recording, same scale
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override
@@ -42,8 +58,12 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        p.fillRect(rect(), QColor(0xe8, 0xe8, 0xe8));
+        p.fillRect(rect(), QColor(0xf4, 0xf4, 0xf4));
+        const int half = height() / 2;
+        drawEnvelope(p, stretchWave, QRect(0, 0, width(), half), QColor(0x2f, 0x6f, 0xb5));
+        drawEnvelope(p, recordingWave, QRect(0, half, width(), height() - half), QColor(0x3a, 0x9a, 0x4a));
         p.setPen(QColor(0x90, 0x90, 0x90));
+        p.drawLine(0, half, width(), half);
         p.drawRect(rect().adjusted(0, 0, -1, -1));
     }
 
@@ -55,10 +75,13 @@ private:
 
 namespace {
 
-// Bar, section and progress at design size, twips.
-constexpr double kBarLeft = 75, kBarTop = 1695, kBarWidth = 7290, kBarHeight = 225;
-constexpr double kFrameTop = 1680, kFrameHeight = 270;
-constexpr double kProgressLeft = 82, kProgressTop = 1725, kProgressHeight = 165;
+// Bar, section and progress at design size, twips. The bar is tall enough for two waveforms;
+// the progress is a light shade over it, so the waveforms stay visible.
+constexpr double kBarLeft = 75, kBarTop = 1290, kBarWidth = 7290, kBarHeight = 630;
+constexpr double kFrameTop = 1275, kFrameHeight = 660;
+constexpr double kProgressLeft = 82, kProgressTop = 1305, kProgressHeight = 600;
+// A recording longer than this is not drawn: drawing copies it whole.
+constexpr int kLargestDrawnRecording = 64 * 1024 * 1024;
 
 const QString kNoRecording = QStringLiteral("你还没有录音，请先录音。");
 const QString kFullReading = QStringLiteral("正在进行全文朗读，请先停止全文朗读");
@@ -87,7 +110,8 @@ frmFenDuanLangDu::frmFenDuanLangDu(QWidget *parent)
     : QWidget(parent, parent ? Qt::Tool : Qt::Window),
       m_bar(kBarLeft, kBarWidth),
       m_player(new korvana::speaking::SectionPlayer(this)),
-      m_recorder(new modBassRec::RecorderControls(this))
+      m_recorder(new modBassRec::RecorderControls(this)),
+      m_waves(new korvana::speaking::WaveformBuilder(this))
 {
     setObjectName(QStringLiteral("frmFenDuanLangDu"));
     setWindowTitle(QStringLiteral(" 分段朗读"));
@@ -97,7 +121,7 @@ frmFenDuanLangDu::frmFenDuanLangDu(QWidget *parent)
           twips::rectToPx(60, 45, 7335, 270));
     txtJuZiYingWen = new QPlainTextEdit(this);
     txtJuZiYingWen->setObjectName(QStringLiteral("txtJuZiYingWen"));
-    txtJuZiYingWen->setGeometry(twips::rectToPx(60, 330, 7335, 1275));
+    txtJuZiYingWen->setGeometry(twips::rectToPx(60, 330, 7335, 915));
     txtJuZiYingWen->setFont(korvana::fonts::programFont(korvana::fonts::ComicSansMS, 14.25));
     txtJuZiYingWen->setReadOnly(true);
     txtJuZiYingWen->setContextMenuPolicy(Qt::NoContextMenu);
@@ -111,7 +135,7 @@ frmFenDuanLangDu::frmFenDuanLangDu(QWidget *parent)
     imgFenDuan->setGeometry(twips::rectToPx(kBarLeft, kBarTop, kBarWidth, kBarHeight));
     picFenDuan = new QFrame(this);
     picFenDuan->setObjectName(QStringLiteral("picFenDuan"));
-    picFenDuan->setStyleSheet(QStringLiteral("background-color: #4a90d9;"));
+    picFenDuan->setStyleSheet(QStringLiteral("background-color: rgba(74, 144, 217, 70);"));
     picFenDuan->setAttribute(Qt::WA_TransparentForMouseEvents);
     setProgressTwips(1650);
     shpFenDuan = new QFrame(this);
@@ -159,6 +183,8 @@ frmFenDuanLangDu::frmFenDuanLangDu(QWidget *parent)
     connect(m_player, &korvana::speaking::SectionPlayer::ended, this, &frmFenDuanLangDu::sectionEnded);
     connect(m_recorder, &modBassRec::RecorderControls::prompt, this, [this](const QString &t) { XianShiTiShi(t, 0); });
     connect(m_recorder, &modBassRec::RecorderControls::deviceLabelChanged, lblLuYinSheBei, &QLabel::setText);
+    connect(m_waves, &korvana::speaking::WaveformBuilder::ready, this,
+            [this](const korvana::speaking::Envelope &e) { imgFenDuan->setStretchWave(e); });
 
     // A fresh recorder: no buffer, recorded length 0.
     modBassRec::Reset();
@@ -174,6 +200,32 @@ void frmFenDuanLangDu::setStretch(float start, float end, const QString &english
     setWindowTitle(QStringLiteral(" 分段朗读 - 共") + QString::number(static_cast<double>(end - start), 'f', 3)
                    + QStringLiteral("秒"));
     setTexts(english, chinese);
+    imgFenDuan->setStretchWave({});
+    m_waves->request(s.YinPinShuJu, static_cast<double>(start), static_cast<double>(end), imgFenDuan->width());
+    refreshRecordingWaveform();
+}
+
+const korvana::speaking::Envelope &frmFenDuanLangDu::stretchWaveform() const
+{
+    return imgFenDuan->stretchWave;
+}
+
+const korvana::speaking::Envelope &frmFenDuanLangDu::recordingWaveform() const
+{
+    return imgFenDuan->recordingWave;
+}
+
+void frmFenDuanLangDu::refreshRecordingWaveform()
+{
+    const modBass::EngineState &s = modBass::state();
+    const std::int32_t length = modBassRec::RecordedLength();
+    if (modBassRec::HasUnfinishedRecording() || length < modBassRec::kMinimumPlayable
+        || length > kLargestDrawnRecording) {
+        imgFenDuan->setRecordingWave({});
+        return;
+    }
+    imgFenDuan->setRecordingWave(korvana::speaking::recordingEnvelope(
+        modBassRec::Image(), static_cast<double>(s.DuanZhongDian - s.DuanQiDian), imgFenDuan->width()));
 }
 
 void frmFenDuanLangDu::setTexts(const QString &english, const QString &chinese)
@@ -262,13 +314,16 @@ void frmFenDuanLangDu::cmdMci_Click(int index)
     default:
         break;
     }
+    refreshRecordingWaveform();
 }
 
 void frmFenDuanLangDu::cmdAB_Click()
 {
     // Stop first (with its guard, which only prompts here: the section is read all the same).
-    if (guardFullReading())
+    if (guardFullReading()) {
         m_recorder->stop();
+        refreshRecordingWaveform();
+    }
     const modBass::EngineState &s = modBass::state();
     const double length = static_cast<double>(s.DuanZhongDian - s.DuanQiDian);
     m_player->play(s.DuanQiDian + static_cast<float>(m_bar.startOffset(length)),
@@ -325,6 +380,7 @@ void frmFenDuanLangDu::closeEvent(QCloseEvent *event)
     m_compare = false;
     m_player->stop();
     m_recorder->stop();
+    refreshRecordingWaveform();
 }
 
 bool frmFenDuanLangDu::eventFilter(QObject *watched, QEvent *event)

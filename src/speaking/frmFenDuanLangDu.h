@@ -6,6 +6,7 @@
 // the progress and the last recording stay until the program ends.
 
 #include "speaking/SectionBar.h"
+#include "speaking/Waveform.h"
 
 #include <QPixmap>
 #include <QPoint>
@@ -56,6 +57,9 @@ public:
     void XianShiTiShi(const QString &text, int icon = 0);
 
     const korvana::speaking::SectionBar &sectionBar() const { return m_bar; }
+    // The waveforms drawn on the bar: the stretch, and the last recording on its time scale.
+    const korvana::speaking::Envelope &stretchWaveform() const;
+    const korvana::speaking::Envelope &recordingWaveform() const;
 
 signals:
     // 修正: show the correction window at `belowLeft` (screen coordinates, directly below this
@@ -77,6 +81,7 @@ private:
     void showSection();
     void setProgressTwips(double width);
     bool guardFullReading();
+    void refreshRecordingWaveform();
 
     QPlainTextEdit *txtJuZiYingWen;                      // the English text, read-only
     korvana::speaking::BarWidget *imgFenDuan;            // the bar: the whole stretch
@@ -94,6 +99,7 @@ private:
     korvana::speaking::SectionBar m_bar;                 // section geometry in twips
     korvana::speaking::SectionPlayer *m_player;          // reads the section (tmrMp3Stop)
     modBassRec::RecorderControls *m_recorder;            // record, stop, play (tmrRecTest)
+    korvana::speaking::WaveformBuilder *m_waves;         // the stretch's waveform, off this thread
     std::function<bool()> m_fullReadingRuns;             // whether the reader reads the page
     bool m_compare = false;                              // play the recording after the section
     QPixmap m_background;                                // tiled behind the controls

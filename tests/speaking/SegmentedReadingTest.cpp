@@ -217,6 +217,28 @@ TEST_F(SegmentedReading, AnEmptySectionEndsAtTheFirstTickAndCompareThenPlaysTheR
     EXPECT_EQ(traceOf(modBass::state().hDanYuanYinPin).firstDeviceFrame, -1) << "no unit audio was heard";
 }
 
+TEST_F(SegmentedReading, TheBarShowsTheStretchAndTheRecordingAsWaveforms)
+{
+    const int columns = control<QWidget>("imgFenDuan")->width();
+    ASSERT_TRUE(waitFor([&] { return !window->stretchWaveform().empty(); }));
+    EXPECT_EQ(window->stretchWaveform().size(), columns);
+    EXPECT_TRUE(window->recordingWaveform().empty());
+
+    recordHalfASecond();
+    const double recorded = (modBassRec::RecordedLength() - 44) / 176400.0;
+    EXPECT_NEAR(window->recordingWaveform().size(), columns * recorded / (kEnd - kStart), 1);
+
+    // A new stretch redraws both on its own scale; a stretch of length 0 draws nothing.
+    window->setStretch(kStart, kStart + 2 * (kEnd - kStart), "", "");
+    EXPECT_NEAR(window->recordingWaveform().size(), columns * recorded / (2 * (kEnd - kStart)), 1);
+    window->setStretch(0, 0, "", "");
+    EXPECT_TRUE(window->recordingWaveform().empty());
+    // Results of the earlier stretches, still being computed, are dropped.
+    ASSERT_TRUE(waitFor([&] { return !window->findChild<korvana::speaking::WaveformBuilder *>()->busy(); }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window->stretchWaveform().empty());
+}
+
 TEST_F(SegmentedReading, CompareWithoutARecordingOnlyPrompts)
 {
     click(control("cmdMci_3"));
