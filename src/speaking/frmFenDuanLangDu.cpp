@@ -200,9 +200,36 @@ void frmFenDuanLangDu::setStretch(float start, float end, const QString &english
     setWindowTitle(QStringLiteral(" 分段朗读 - 共") + QString::number(static_cast<double>(end - start), 'f', 3)
                    + QStringLiteral("秒"));
     setTexts(english, chinese);
+    refreshWaveforms();
+}
+
+void frmFenDuanLangDu::clearStretch()
+{
+    modBass::EngineState &s = modBass::state();
+    s.DuanQiDian = 0;
+    s.DuanZhongDian = 0;
+    setTexts(QString(), QString());
+    refreshWaveforms();
+}
+
+// The reader hands over a stretch at every click: a hidden window draws it when it shows.
+void frmFenDuanLangDu::refreshWaveforms()
+{
     imgFenDuan->setStretchWave({});
-    m_waves->request(s.YinPinShuJu, static_cast<double>(start), static_cast<double>(end), imgFenDuan->width());
+    m_wavesStale = !isVisible();
+    if (m_wavesStale)
+        return;
+    const modBass::EngineState &s = modBass::state();
+    m_waves->request(s.YinPinShuJu, static_cast<double>(s.DuanQiDian), static_cast<double>(s.DuanZhongDian),
+                     imgFenDuan->width());
     refreshRecordingWaveform();
+}
+
+void frmFenDuanLangDu::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_wavesStale)
+        refreshWaveforms();
 }
 
 const korvana::speaking::Envelope &frmFenDuanLangDu::stretchWaveform() const

@@ -44,6 +44,9 @@ public:
     // English text and Chinese description. A page change that loads new audio hands over
     // (0, 0) and empty texts.
     void setStretch(float start, float end, const QString &english, const QString &chinese);
+    // A page change loaded new audio: the text and its tooltip are emptied and the stretch is
+    // 0..0, so reading ends at once; the caption stays.
+    void clearStretch();
     // The item's texts changed (a correction was saved or deleted).
     void setTexts(const QString &english, const QString &chinese);
     // The reader's playback monitor moves the progress bar too: `fraction` of the stretch.
@@ -69,6 +72,7 @@ signals:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -82,6 +86,7 @@ private:
     void setProgressTwips(double width);
     bool guardFullReading();
     void refreshRecordingWaveform();
+    void refreshWaveforms();
 
     QPlainTextEdit *txtJuZiYingWen;                      // the English text, read-only
     korvana::speaking::BarWidget *imgFenDuan;            // the bar: the whole stretch
@@ -102,5 +107,6 @@ private:
     korvana::speaking::WaveformBuilder *m_waves;         // the stretch's waveform, off this thread
     std::function<bool()> m_fullReadingRuns;             // whether the reader reads the page
     bool m_compare = false;                              // play the recording after the section
+    bool m_wavesStale = false;                           // the stretch changed while hidden
     QPixmap m_background;                                // tiled behind the controls
 };

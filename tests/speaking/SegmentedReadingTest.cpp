@@ -231,12 +231,26 @@ TEST_F(SegmentedReading, TheBarShowsTheStretchAndTheRecordingAsWaveforms)
     // A new stretch redraws both on its own scale; a stretch of length 0 draws nothing.
     window->setStretch(kStart, kStart + 2 * (kEnd - kStart), "", "");
     EXPECT_NEAR(window->recordingWaveform().size(), columns * recorded / (2 * (kEnd - kStart)), 1);
-    window->setStretch(0, 0, "", "");
+    // A page change empties the stretch, the texts and the waveforms, not the caption.
+    const QString caption = window->windowTitle();
+    window->clearStretch();
+    EXPECT_EQ(window->windowTitle(), caption);
+    EXPECT_EQ(control<QPlainTextEdit>("txtJuZiYingWen")->toPlainText(), "");
+    EXPECT_EQ(modBass::state().DuanZhongDian, 0.0f);
     EXPECT_TRUE(window->recordingWaveform().empty());
     // Results of the earlier stretches, still being computed, are dropped.
     ASSERT_TRUE(waitFor([&] { return !window->findChild<korvana::speaking::WaveformBuilder *>()->busy(); }));
     QCoreApplication::processEvents();
     EXPECT_TRUE(window->stretchWaveform().empty());
+}
+
+TEST_F(SegmentedReading, AHiddenWindowDrawsTheStretchWhenItShows)
+{
+    window->hide();
+    window->setStretch(kStart, kEnd, "Hello.", "你好。");
+    EXPECT_TRUE(window->stretchWaveform().empty());
+    window->show();
+    ASSERT_TRUE(waitFor([&] { return !window->stretchWaveform().empty(); }));
 }
 
 TEST_F(SegmentedReading, CompareWithoutARecordingOnlyPrompts)
