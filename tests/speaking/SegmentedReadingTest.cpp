@@ -85,6 +85,15 @@ bass::diag::Trace traceOf(bass::Handle h)
     return t;
 }
 
+// The trace of a channel that has ended: the mixer marks the end at the buffer after the last
+// sample when that sample ends a buffer.
+bass::diag::Trace endedTraceOf(bass::Handle h)
+{
+    bass::diag::Trace t;
+    EXPECT_TRUE(waitFor([&] { return bass::diag::ChannelTrace(h, &t) && t.endDeviceFrame >= 0; }));
+    return t;
+}
+
 class SegmentedReading : public ::testing::Test
 {
 protected:
@@ -164,7 +173,7 @@ TEST_F(SegmentedReading, TheDefaultSectionReadsExactlyTheStretch)
     const QRect bar = control<QWidget>("imgFenDuan")->geometry();
     EXPECT_NEAR(progress.right(), bar.right(), 1);
 
-    const bass::diag::Trace t = traceOf(modBass::state().hDanYuanYinPin);
+    const bass::diag::Trace t = endedTraceOf(modBass::state().hDanYuanYinPin);
     waitFor([&] { return bass::diag::FramesMixed() > t.endDeviceFrame + 8192; });
     dev.close();
     const std::vector<float> expected = expectedFrames(frameAt(kStart), frameAt(kEnd));
@@ -184,7 +193,7 @@ TEST_F(SegmentedReading, ANarrowedSectionReadsOnlyItsPart)
 
     click(control("cmdAB"));
     ASSERT_TRUE(waitFor([&] { return !player()->isPlaying(); }));
-    const bass::diag::Trace t = traceOf(modBass::state().hDanYuanYinPin);
+    const bass::diag::Trace t = endedTraceOf(modBass::state().hDanYuanYinPin);
     waitFor([&] { return bass::diag::FramesMixed() > t.endDeviceFrame + 8192; });
     dev.close();
     const double length = static_cast<double>(kEnd - kStart);
