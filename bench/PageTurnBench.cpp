@@ -19,6 +19,7 @@
 #include "content/ProgramEnv.h"
 #include "content/mdlDataBase.h"
 #include "content/mdlIniFile.h"
+#include "reader/ReaderControls.h"
 #include "reader/frmXiaoXueEn.h"
 #include "ui/PushButton.h"
 #include "ui/Tiling.h"
@@ -30,6 +31,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPixmap>
@@ -166,7 +168,7 @@ struct Reader
     void rewind()
     {
         window->TiaoDaoYe(1);
-        window->picShuYe->repaint();
+        window->controls().picShuYe->repaint();
         QCoreApplication::processEvents();
     }
 };
@@ -197,8 +199,8 @@ void BM_NextPage(benchmark::State &state)
         const int before = mdlDataBase::rsShuYe().absolutePosition();
         QElapsedTimer t;
         t.start();
-        r.window->cmdFanYe_Click(1);
-        r.window->picShuYe->repaint();
+        r.window->controls().cmdFanYe[1]->click();
+        r.window->controls().picShuYe->repaint();
         const double seconds = static_cast<double>(t.nsecsElapsed()) / 1e9;
         if (mdlDataBase::rsShuYe().absolutePosition() != before + 1) {
             state.SkipWithError("the page did not turn");
@@ -211,8 +213,8 @@ void BM_NextPage(benchmark::State &state)
     }
     state.counters["median_ms"] = median(turns);
     state.counters["max_ms"] = turns.empty() ? 0 : *std::max_element(turns.begin(), turns.end());
-    state.counters["page_w"] = r.window->imgShuYe->width();
-    state.counters["page_h"] = r.window->imgShuYe->height();
+    state.counters["page_w"] = r.window->controls().imgShuYe->width();
+    state.counters["page_h"] = r.window->controls().imgShuYe->height();
 }
 BENCHMARK(BM_NextPage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(25);
 
@@ -236,8 +238,8 @@ void BM_NextPageThroughEvents(benchmark::State &state)
     Reader &r = reader();
     r.rewind();
     PaintCounter counter;
-    r.window->imgShuYe->installEventFilter(&counter);
-    const QPoint button = r.window->cmdFanYe[1]->mapTo(r.window.get(), r.window->cmdFanYe[1]->rect().center());
+    r.window->controls().imgShuYe->installEventFilter(&counter);
+    const QPoint button = r.window->controls().cmdFanYe[1]->mapTo(r.window.get(), r.window->controls().cmdFanYe[1]->rect().center());
     std::vector<double> turns;
     for (auto _ : state) {
         if (mdlDataBase::rsShuYe().absolutePosition() >= kPages)
@@ -258,7 +260,7 @@ void BM_NextPageThroughEvents(benchmark::State &state)
         turns.push_back(seconds * 1000);
         QCoreApplication::processEvents();
     }
-    r.window->imgShuYe->removeEventFilter(&counter);
+    r.window->controls().imgShuYe->removeEventFilter(&counter);
     state.counters["median_ms"] = median(turns);
     state.counters["max_ms"] = turns.empty() ? 0 : *std::max_element(turns.begin(), turns.end());
 }

@@ -14,8 +14,7 @@ StretchPlayer::StretchPlayer(QObject *parent)
 
 void StretchPlayer::play(float start, float end)
 {
-    state().DuanQiDian = start;
-    state().DuanZhongDian = end;
+    SetStretch(start, end);
     playCurrent();
 }
 

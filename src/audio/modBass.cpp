@@ -11,9 +11,20 @@ namespace {
 EngineState g_state;
 } // namespace
 
-EngineState &state()
+const EngineState &state()
 {
     return g_state;
+}
+
+void ForceUnitReload()
+{
+    g_state.DangQianYinPinHao = QString::fromUtf16(kForceReload);
+}
+
+void SetStretch(float start, float end)
+{
+    g_state.DuanQiDian = start;
+    g_state.DuanZhongDian = end;
 }
 
 void resetState()
@@ -55,6 +66,26 @@ void LoadPageAudio(const QByteArray &bytes, int speedPercent)
     SetUnitFrequency(FrequencyForSpeed(g_state.JiZhunPinLv, speedPercent));
     g_state.DuanQiDian = 0;
     g_state.DuanZhongDian = 0;
+}
+
+void ApplyPageAudio(const mdlDataBase::PageAudio &audio, int speedPercent)
+{
+    using Source = mdlDataBase::PageAudio::Source;
+    switch (audio.source) {
+    case Source::Unit:
+        if (audio.unitKey != g_state.DangQianYinPinHao) {
+            g_state.DangQianYinPinHao = audio.unitKey;
+            LoadPageAudio(audio.bytes, speedPercent);
+        }
+        break;
+    case Source::Own:
+        g_state.DangQianYinPinHao.clear();
+        LoadPageAudio(audio.bytes, speedPercent);
+        break;
+    case Source::None:
+        g_state.DangQianYinPinHao.clear();
+        break;
+    }
 }
 
 int PlayUnit()
@@ -205,14 +236,14 @@ int NextListenerValue(int value, Qt::MouseButton button, int lower, int upper)
     return value;
 }
 
-int lblYinLiang_MouseUp(int value, Qt::MouseButton button)
+int StepVolume(int value, Qt::MouseButton button)
 {
     const int next = NextListenerValue(value, button, kVolumeMin, kVolumeMax);
     SetStreamVolume(next * 100);
     return next;
 }
 
-int lblYuSu_MouseUp(int value, Qt::MouseButton button)
+int StepSpeed(int value, Qt::MouseButton button)
 {
     const int next = NextListenerValue(value, button, kSpeedMin, kSpeedMax);
     SetUnitFrequency(FrequencyForSpeed(g_state.JiZhunPinLv, next));

@@ -5,6 +5,7 @@
 // Everything here runs on the user-interface thread.
 
 #include "audio/AudioLibrary.h"
+#include "content/mdlDataBase.h"
 
 #include <QByteArray>
 #include <QString>
@@ -27,12 +28,19 @@ struct EngineState
     int JiZhunPinLv = 0;        // base frequency: natural rate of the loaded unit audio, Hz
 };
 
-EngineState &state();
+// The program's one unit-audio state, read-only: it changes only through the calls below.
+const EngineState &state();
 // Back to the state before the first load (tests; the stream is not freed).
 void resetState();
 
 // The value of DangQianYinPinHao that makes the next page change reload its audio.
 inline constexpr char16_t kForceReload[] = u"要更换";
+// Marks the loaded unit audio as stale, so that the next page change reloads it (a window
+// that loaded audio of its own does this before it gives the reader back).
+void ForceUnitReload();
+
+// The stretch played next: DuanQiDian .. DuanZhongDian, in seconds.
+void SetStretch(float start, float end);
 
 bool AudioInit(void *window = nullptr);
 void AudioFree();
@@ -43,6 +51,10 @@ void LoadUnitAudio(const QByteArray &bytes);
 // The page change's load: LoadUnitAudio, base frequency, the speed of the speed
 // control (percent) applied, and the stretch set to 0..0.
 void LoadPageAudio(const QByteArray &bytes, int speedPercent);
+// A page change's audio by the key rule: a unit track is loaded only when its key differs
+// from the key loaded (or that is "要更换"); a page's own audio is loaded every time and
+// clears the key; a page with neither keeps the audio loaded before and clears the key.
+void ApplyPageAudio(const mdlDataBase::PageAudio &audio, int speedPercent);
 
 int PlayUnit();
 int StopUnit();
@@ -75,8 +87,10 @@ constexpr int kSpeedMin = 30;
 constexpr int kSpeedMax = 170;
 // Left: one step down, right: one step up, middle: 100, others: unchanged; then limits.
 int NextListenerValue(int value, Qt::MouseButton button, int lower, int upper);
-int lblYinLiang_MouseUp(int value, Qt::MouseButton button);
-int lblYuSu_MouseUp(int value, Qt::MouseButton button);
+// The volume control's next value, applied to the stream volume.
+int StepVolume(int value, Qt::MouseButton button);
+// The speed control's next value, applied to the unit audio's frequency.
+int StepSpeed(int value, Qt::MouseButton button);
 // Int(base x percent / 100).
 int FrequencyForSpeed(int baseHz, int percent);
 

@@ -354,6 +354,18 @@ QString RecordSet::quoted(const QString &text)
     return s;
 }
 
+QString RecordSet::textLiteral(const QString &text)
+{
+    return QLatin1Char('\'') + quoted(text) + QLatin1Char('\'');
+}
+
+QString RecordSet::numberLiteral(double value)
+{
+    // Seventeen significant digits give back every double exactly; whole numbers within
+    // that precision come out without a decimal point or an exponent.
+    return QString::number(value, 'g', 17);
+}
+
 void RecordSet::rebuildView()
 {
     m_view.clear();

@@ -87,6 +87,11 @@ public:
 
     // A text made safe to put between apostrophes in a criterion ('' for each ').
     static QString quoted(const QString &text);
+    // A text literal for a criterion: the text in apostrophes, each apostrophe inside doubled.
+    static QString textLiteral(const QString &text);
+    // A number for a criterion, written so that it reads back as exactly the same value
+    // (1234567 stays "1234567", never "1.23457e+06").
+    static QString numberLiteral(double value);
 
 private:
     struct Data

@@ -39,14 +39,6 @@ const QStringList kOverriddenNumbers = {QStringLiteral("坐标左"), QStringLite
                                         QStringLiteral("坐标宽"), QStringLiteral("坐标高"),
                                         QStringLiteral("音频起点"), QStringLiteral("音频终点")};
 
-QString numberText(const QVariant &v)
-{
-    const double d = v.toDouble();
-    if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 1e15)
-        return QString::number(static_cast<qlonglong>(d));
-    return QString::number(d, 'g', 17);
-}
-
 // The value a correction puts into an item field, in the item field's own type.
 QVariant asItemNumber(const QString &field, double value)
 {
@@ -79,8 +71,8 @@ void applyCorrections(const QString &file)
         if (!id.isValid() || !numeric)
             continue;
         const QString page = corrections->value(QStringLiteral("书页号")).toString();
-        items.setFilter(QStringLiteral("ID =") + numberText(id) + QStringLiteral(" and [书页号] = '")
-                        + RecordSet::quoted(page) + QStringLiteral("'"));
+        items.setFilter(QStringLiteral("ID =") + RecordSet::numberLiteral(id.toDouble())
+                        + QStringLiteral(" and [书页号] = ") + RecordSet::textLiteral(page));
         if (items.recordCount() == 0)
             continue;
         items.moveFirst();
@@ -215,7 +207,7 @@ PageAudio ChoosePageAudio()
         audio.unitKey = key;
         RecordSet &tracks = rsDanYuanYinPin();
         tracks.moveFirst();
-        if (tracks.find(QStringLiteral("单元音频号='") + RecordSet::quoted(key) + QStringLiteral("'")))
+        if (tracks.find(QStringLiteral("单元音频号=") + RecordSet::textLiteral(key)))
             audio.bytes = tracks.value(QStringLiteral("单元音频")).toByteArray();
         return audio;
     }

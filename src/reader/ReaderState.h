@@ -9,6 +9,9 @@ namespace korvana::reader {
 // 书页号 of the page shown.
 QString &DangQianShuYeHao();
 
+// Asks the platform to give back memory the process no longer uses.
+void TrimWorkingSet();
+
 // The program's title, shown in the reader's caption and on its message boxes.
 inline const QString kProgramTitle = QStringLiteral("小学英语点读");
 // The product's home page, opened at exit when the setting asks for it.

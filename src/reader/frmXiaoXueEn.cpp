@@ -2,368 +2,248 @@
 
 #include "audio/EffectPlayer.h"
 #include "audio/StretchPlayer.h"
-#include "reader/ReaderPictures.h"
+#include "audio/modBass.h"
+#include "content/SettingsKeys.h"
+#include "content/mdlDataBase.h"
+#include "reader/FullReading.h"
+#include "reader/PageNavigator.h"
+#include "reader/PageTest.h"
+#include "reader/PlaybackPanel.h"
+#include "reader/PointReading.h"
+#include "reader/ReaderControls.h"
+#include "reader/ReaderLayout.h"
+#include "reader/ReaderMode.h"
+#include "reader/ReaderSession.h"
+#include "reader/ReaderState.h"
+#include "reader/RegionLayer.h"
+#include "reader/frmSplash.h"
+#include "reader/mdlDialog.h"
+#include "records/frmXueXiJiLu.h"
 #include "ui/PushButton.h"
+#include "ui/ReaderHandOver.h"
 #include "ui/Tiling.h"
 #include "ui/Twips.h"
 
 #include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 
-#include <malloc.h>
-
-using korvana::PushButton;
-using korvana::TiledBackground;
-using korvana::reader::ClickableLabel;
-using korvana::reader::FrameShape;
-using korvana::reader::RegionWidget;
-namespace pictures = korvana::reader::pictures;
-
-namespace {
-
-PushButton *button(QWidget *parent, const QString &name, const QString &caption, const QString &tip = {})
-{
-    auto *b = new PushButton(caption, parent);
-    b->setObjectName(name);
-    b->setToolTip(tip);
-    return b;
-}
-
-QLabel *hiddenLabel(QWidget *parent, const QString &name, const QString &caption = {})
-{
-    auto *l = new QLabel(caption, parent);
-    l->setObjectName(name);
-    l->hide();
-    return l;
-}
-
-} // namespace
-
-void TrimWorkingSet()
-{
-    malloc_trim(0);
-}
+using namespace korvana::reader;
 
 frmXiaoXueEn::frmXiaoXueEn(QWidget *parent)
-    : QWidget(parent), m_stretch(std::make_unique<modBass::StretchPlayer>()),
-      m_effects(std::make_unique<modBass::EffectPlayer>())
+    : QWidget(parent), m_controls(std::make_unique<ReaderControls>()),
+      m_stretch(std::make_unique<modBass::StretchPlayer>()), m_effects(std::make_unique<modBass::EffectPlayer>())
 {
     setObjectName(QStringLiteral("frmXiaoXueEn"));
-    buildControls();
-    m_effects->setVolumeSource([this] { return yinLiang(); });
-    connect(m_stretch.get(), &modBass::StretchPlayer::progress, this, &frmXiaoXueEn::showProgress);
-    connect(m_stretch.get(), &modBass::StretchPlayer::ended, this, [this] { monitorEnded(); });
-    tmrResize.setInterval(50);
-    tmrChuangKouTiShi.setInterval(500);
-    connect(&tmrResize, &QTimer::timeout, this, &frmXiaoXueEn::tmrResize_Timer);
-    connect(&tmrChuangKouTiShi, &QTimer::timeout, this, &frmXiaoXueEn::tmrChuangKouTiShi_Timer);
+    m_controls->build(this);
+    const ReaderControls &c = *m_controls;
+
+    m_mode = new ReaderMode({c.cmdQuanDu, c.cmdTingLi[0], c.cmdTingLi[1], c.cmdTingLiTiShi, c.cmdTingLiTingZhi,
+                             c.cmdTingLiChongDu, c.cmdTiGao},
+                            this);
+    m_regions = new RegionLayer(c.picShuYe, this);
+    m_playback = new PlaybackPanel(c, this);
+    m_navigator = new PageNavigator({&c, [this](const QString &key) { muShuYeGengHuan(key); },
+                                     [this] { return m_playback->speed(); },
+                                     [this] { return m_session->chosenEffect(); }},
+                                    this);
+    m_pointReading = new PointReading({m_regions, m_mode, m_stretch.get(), &m_options, this, c.picWeiZhi,
+                                       [this](int n) { TiaoDaoYe(n); }},
+                                      this);
+    m_fullReading = new FullReading({m_regions, m_mode, m_pointReading, m_stretch.get(), &m_options, c.cmdQuanDu, this,
+                                     [this] { imgSound_Click(); }, [this] { m_test->stop(); },
+                                     [this](const QString &file) { PlayEffect(file); }},
+                                    this);
+    m_test = new PageTest({&c, m_regions, m_mode, m_pointReading, [this] { imgSound_Click(); },
+                           [this](const QString &file) { PlayEffect(file); },
+                           [] { korvana::records::OpenStudyRecordViewer(); }},
+                          this);
+    m_layout = new ReaderLayout({this, &c, [this] { JianLiDianDuQu(); }, [this](int n) { TiaoDaoYe(n); }}, this);
+    m_session = std::make_unique<ReaderSession>(c);
+    m_activity = m_pointReading;
+    wire();
 }
 
-frmXiaoXueEn::~frmXiaoXueEn() = default;
-
-void frmXiaoXueEn::buildControls()
+frmXiaoXueEn::~frmXiaoXueEn()
 {
-    using korvana::twips::toPx;
-    picShuYe = new TiledBackground(this);
-    picShuYe->setObjectName(QStringLiteral("picShuYe"));
-    picShuYe->installEventFilter(this);
-
-    imgShuYe = new QLabel(picShuYe);
-    imgShuYe->setObjectName(QStringLiteral("imgShuYe"));
-    imgShuYe->setScaledContents(true);
-    imgShuYe->setMouseTracking(true);
-    imgShuYe->installEventFilter(this);
-
-    picDisp = new QLabel(picShuYe);
-    picDisp->setObjectName(QStringLiteral("picDisp"));
-    picDisp->setScaledContents(true);
-    picDisp->hide();
-    picShangYiZhang = hiddenLabel(picShuYe, QStringLiteral("picShangYiZhang"));
-    PicXiaYiZhang = hiddenLabel(picShuYe, QStringLiteral("PicXiaYiZhang"));
-
-    for (int i = 0; i < 2; ++i) {
-        auto *corner = new ClickableLabel(picShuYe);
-        corner->setObjectName(QStringLiteral("imgFanYe_%1").arg(i));
-        corner->setToolTip(QStringLiteral("翻页"));
-        corner->setScaledContents(true);
-        corner->setPixmap(pictures::pageCorner(i));
-        corner->setCursor(Qt::PointingHandCursor);
-        connect(corner, &ClickableLabel::clicked, this, [this, i] { imgFanYe_Click(i); });
-        imgFanYe.push_back(corner);
-    }
-
-    // Member 0 of the regions and of the frames are the templates.
-    auto *templateRegion = new RegionWidget(0, picShuYe);
-    templateRegion->hide();
-    imgDianDu.push_back(templateRegion);
-    auto *frame0 = new FrameShape(picShuYe);
-    frame0->setObjectName(QStringLiteral("shpQuanDu_0"));
-    shpQuanDu.push_back(frame0);
-
-    picWeiZhi = new QWidget(picShuYe);
-    picWeiZhi->setObjectName(QStringLiteral("picWeiZhi"));
-    picWeiZhi->setAttribute(Qt::WA_TransparentForMouseEvents);
-    picWeiZhi->setAttribute(Qt::WA_NoSystemBackground);
-
-    // Side panel.
-    picCeBian = new TiledBackground(this);
-    picCeBian->setObjectName(QStringLiteral("picCeBian"));
-    cmdFanYe.push_back(button(picCeBian, QStringLiteral("cmdFanYe_0"), QStringLiteral("上一页")));
-    cmdFanYe.push_back(button(picCeBian, QStringLiteral("cmdFanYe_1"), QStringLiteral("下一页")));
-    for (int i = 0; i < 2; ++i)
-        connect(cmdFanYe[static_cast<size_t>(i)], &QPushButton::clicked, this, [this, i] { cmdFanYe_Click(i); });
-    txtTiaoYe = new QLineEdit(QStringLiteral("1"), picCeBian);
-    txtTiaoYe->setObjectName(QStringLiteral("txtTiaoYe"));
-    txtTiaoYe->setToolTip(QStringLiteral("页数"));
-    txtTiaoYe->setAlignment(Qt::AlignCenter);
-    txtTiaoYe->installEventFilter(this);
-    cmdTiaoYe = button(picCeBian, QStringLiteral("cmdTiaoYe"), QStringLiteral("跳页"),
-                       QStringLiteral("立刻跳转到上面输入的页数。"));
-    connect(cmdTiaoYe, &QPushButton::clicked, this, &frmXiaoXueEn::cmdTiaoYe_Click);
-    cmdMuLu = button(picCeBian, QStringLiteral("cmdMuLu"), QStringLiteral("目录"));
-    connect(cmdMuLu, &QPushButton::clicked, this, &frmXiaoXueEn::cmdMuLu_Click);
-    cmdQuanDu = button(picCeBian, QStringLiteral("cmdQuanDu"), QStringLiteral("全读"),
-                       QStringLiteral("按顺序读书页中的每一个项目，可以随着电脑跟读全文。"));
-    cmdTingLi.push_back(button(picCeBian, QStringLiteral("cmdTingLi_0"), QStringLiteral("听力"),
-                               QStringLiteral("随机读，学生选择听到的内容。")));
-    cmdTingLi.push_back(button(picCeBian, QStringLiteral("cmdTingLi_1"), QStringLiteral("认知"),
-                               QStringLiteral("随机显示中文，学生选择中文对应的内容。")));
-    cmdTingLiTiShi = button(picCeBian, QStringLiteral("cmdTingLiTiShi"), QStringLiteral("提示"),
-                            QStringLiteral("提示给学生现在刚刚读的内容是哪个。"));
-    cmdTingLiTingZhi = button(picCeBian, QStringLiteral("cmdTingLiTingZhi"), QStringLiteral("停止"),
-                              QStringLiteral("停止本次听力练习。"));
-    cmdTingLiChongDu = button(picCeBian, QStringLiteral("cmdTingLiChongDu"), QStringLiteral("重复"),
-                              QStringLiteral("再读（看）一次刚刚读（看）过的内容。"));
-    for (PushButton *b : {cmdTingLiTiShi, cmdTingLiTingZhi, cmdTingLiChongDu})
-        b->setEnabled(false);
-    cmdDanCi = button(picCeBian, QStringLiteral("cmdDanCi"), QStringLiteral("单词"));
-    cmdTiGao = button(picCeBian, QStringLiteral("cmdTiGao"), QStringLiteral("排序"));
-    cmdGenDu = button(picCeBian, QStringLiteral("cmdGenDu"), QStringLiteral("分段"), QStringLiteral("分段朗读，录音对比"));
-    connect(cmdGenDu, &QPushButton::clicked, this, &frmXiaoXueEn::cmdGenDu_Click);
-    cmdXueXiJiLu = button(picCeBian, QStringLiteral("cmdXueXiJiLu"), QStringLiteral("家长"));
-    cmdDongHua = button(picCeBian, QStringLiteral("cmdDongHua"), QStringLiteral("动画"));
-    cmdPeiZhi = button(picCeBian, QStringLiteral("cmdPeiZhi"), QStringLiteral("选项"));
-    cmdQuanPing = button(picCeBian, QStringLiteral("cmdQuanPing"), QStringLiteral("全屏"));
-    connect(cmdQuanPing, &QPushButton::clicked, this, &frmXiaoXueEn::cmdQuanPing_Click);
-    setQuanPingColor(false);
-    cmdTiaoShi = button(picCeBian, QStringLiteral("cmdTiaoShi"), QStringLiteral("调试"));
-    connect(cmdTiaoShi, &QPushButton::clicked, this, [this] { PlayEffect(QStringLiteral("连续答错1.wav")); });
-
-    lblYinLiang = new QLabel(QStringLiteral("100"), picCeBian);
-    lblYinLiang->setObjectName(QStringLiteral("lblYinLiang"));
-    lblYinLiang->setToolTip(QStringLiteral("音量：左键点减小5%，右键点增大5%，中键复原。"));
-    lblYuSu = new QLabel(QStringLiteral("100"), picCeBian);
-    lblYuSu->setObjectName(QStringLiteral("lblYuSu"));
-    lblYuSu->setToolTip(QStringLiteral("语速：左键点慢5%，右键点快5%，中键复原。"));
-    for (QLabel *l : {lblYinLiang, lblYuSu}) {
-        l->setAlignment(Qt::AlignCenter);
-        l->setCursor(Qt::PointingHandCursor);
-        l->setContextMenuPolicy(Qt::PreventContextMenu);
-        l->installEventFilter(this);
-    }
-    lblYuSu->setStyleSheet(QStringLiteral("QLabel { border: 2px solid red; border-radius: 4px; background: #FFF6D5;"
-                                          " font-weight: bold; }"));
-    lblYinLiang->setStyleSheet(QStringLiteral("QLabel { border: 2px solid #7AC0DD; border-radius: 4px;"
-                                              " background: #FFF6D5; font-weight: bold; }"));
-    for (const auto &[caption, name] : {std::pair{QStringLiteral("音量"), QStringLiteral("lblYinLiangMing")},
-                                         std::pair{QStringLiteral("语速"), QStringLiteral("lblYuSuMing")}}) {
-        auto *l = new QLabel(caption, picCeBian);
-        l->setObjectName(name);
-        l->setAlignment(Qt::AlignCenter);
-        l->setStyleSheet(QStringLiteral("color: #1E4F91; font-size: 11px;"));
-    }
-    picTiShi = new QWidget(picCeBian);
-    picTiShi->setObjectName(QStringLiteral("picTiShi"));
-    lblBiLi = new QLabel(QStringLiteral("100%"), picCeBian);
-    lblBiLi->setObjectName(QStringLiteral("lblBiLi"));
-    lblBiLi->setToolTip(QStringLiteral("书页的显示比例"));
-    lblBiLi->setAlignment(Qt::AlignCenter);
-    lblBiLiKuan = hiddenLabel(picCeBian, QStringLiteral("lblBiLiKuan"), QStringLiteral("1"));
-    lblBiLiGao = hiddenLabel(picCeBian, QStringLiteral("lblBiLiGao"), QStringLiteral("1"));
-
-    for (int i = 0; i < 2; ++i) {
-        auto *speaker = new ClickableLabel(picCeBian);
-        speaker->setObjectName(QStringLiteral("imgSound_%1").arg(i));
-        speaker->setToolTip(QStringLiteral("点这里停止朗读（停止全读）。"));
-        speaker->setPixmap(pictures::speaker(i == 0));
-        speaker->setCursor(Qt::PointingHandCursor);
-        connect(speaker, &ClickableLabel::clicked, this, &frmXiaoXueEn::imgSound_Click);
-        imgSound.push_back(speaker);
-    }
-    imgSound[0]->hide();
-    imgMP3 = new ClickableLabel(picCeBian);
-    imgMP3->setObjectName(QStringLiteral("imgMP3"));
-    imgMP3->setToolTip(QStringLiteral("朗读时点击改变朗读进度"));
-    imgMP3->setStyleSheet(QStringLiteral("background: #E8F4FA; border-radius: 3px;"));
-    connect(imgMP3, &ClickableLabel::released, this, [this](Qt::MouseButton, QPoint p) { imgMP3_MouseUp(p.y()); });
-    picMP3 = new QWidget(imgMP3);
-    picMP3->setObjectName(QStringLiteral("picMP3"));
-    picMP3->setAttribute(Qt::WA_TransparentForMouseEvents);
-    picMP3->setStyleSheet(QStringLiteral("background: #4CAF50; border-radius: 3px;"));
-    shpMP3 = new QWidget(imgMP3);
-    shpMP3->setObjectName(QStringLiteral("shpMP3"));
-    shpMP3->setAttribute(Qt::WA_TransparentForMouseEvents);
-    shpMP3->setStyleSheet(QStringLiteral("border: 1px solid #1E4F91; border-radius: 3px; background: transparent;"));
-    picMP3->hide();
-    shpMP3->hide();
-
-    imgDongHuaXuanZe = hiddenLabel(picCeBian, QStringLiteral("imgDongHuaXuanZe"));
-    imgDongHuaXuanZe->setPixmap(pictures::effectMark(true));
-    imgDongHuaXuanZe->setProperty("tag", QStringLiteral("选中"));
-    imgDongHuaMeiXuan = hiddenLabel(picCeBian, QStringLiteral("imgDongHuaMeiXuan"));
-    imgDongHuaMeiXuan->setPixmap(pictures::effectMark(false));
-    imgDongHuaMeiXuan->setProperty("tag", QStringLiteral("没选"));
-    for (int i = 0; i < 3; ++i) {
-        auto *effect = new ClickableLabel(picCeBian);
-        effect->setObjectName(QStringLiteral("imgDongHua_%1").arg(i));
-        effect->setToolTip(QStringLiteral("翻页效果%1").arg(i + 1));
-        imgDongHua.push_back(effect);
-    }
-    imgXuanZhong = hiddenLabel(picCeBian, QStringLiteral("imgXuanZhong"));
-    imgXuanZhong->setPixmap(pictures::checkBox(true));
-    imgXuanZhong->setProperty("tag", QStringLiteral("选中"));
-    imgMeiXuan = hiddenLabel(picCeBian, QStringLiteral("imgMeiXuan"));
-    imgMeiXuan->setPixmap(pictures::checkBox(false));
-    imgMeiXuan->setProperty("tag", QStringLiteral("没选"));
-
-    imgBackShuYe = hiddenLabel(this, QStringLiteral("imgBackShuYe"));
-    imgBackShuYe->setPixmap(pictures::pageAreaBackground());
-    imgBackCeBian = hiddenLabel(this, QStringLiteral("imgBackCeBian"));
-    imgBackCeBian->setPixmap(pictures::sidePanelBackground());
-    lblShuBiaoBoFang = hiddenLabel(this, QStringLiteral("lblShuBiaoBoFang"), QStringLiteral("播放用图标·喇叭"));
-    lblShuBiaoTiaoZhuan = hiddenLabel(this, QStringLiteral("lblShuBiaoTiaoZhuan"), QStringLiteral("跳页用图标·手"));
-    lblShuBiaoXuanZe = hiddenLabel(this, QStringLiteral("lblShuBiaoXuanZe"), QStringLiteral("选择用图标·对勾"));
-    lblShuBiaoMoRen = hiddenLabel(this, QStringLiteral("lblShuBiaoMoRen"), QStringLiteral("选择用图标·默认"));
-
-    picCeBian->setFixedWidth(toPx(kSidePanelTwips));
-    layoutSidePanel();
-    setMinimumSize(toPx(kSidePanelTwips) + 120, 420);
+    if (korvana::ui::ReaderHandOver::host() == this)
+        korvana::ui::ReaderHandOver::clearHost();
 }
 
-void frmXiaoXueEn::layoutSidePanel()
+void frmXiaoXueEn::wire()
 {
-    // Positions in pixels inside the side panel (150 px wide).
-    const int m = 8;
-    const int full = 134;
-    const int half = 65;
-    const int third = 42;
-    const int h = 30;
-    int y = m;
-    auto row = [&](int height) {
-        const int top = y;
-        y += height + 6;
-        return top;
-    };
-    int t = row(h);
-    cmdFanYe[0]->setGeometry(m, t, half, h);
-    cmdFanYe[1]->setGeometry(m + half + 4, t, half, h);
-    t = row(h);
-    txtTiaoYe->setGeometry(m, t, 50, h);
-    cmdTiaoYe->setGeometry(m + 54, t, full - 54, h);
-    cmdMuLu->setGeometry(m, row(h), full, h);
-    y += 4;
-    cmdQuanDu->setGeometry(m, row(h), full, h);
-    t = row(h);
-    cmdTingLi[0]->setGeometry(m, t, half, h);
-    cmdTingLi[1]->setGeometry(m + half + 4, t, half, h);
-    t = row(h);
-    cmdTingLiTiShi->setGeometry(m, t, third, h);
-    cmdTingLiChongDu->setGeometry(m + third + 4, t, third + 2, h);
-    cmdTingLiTingZhi->setGeometry(m + 2 * third + 10, t, third, h);
-    y += 4;
-    t = row(h);
-    cmdDanCi->setGeometry(m, t, half, h);
-    cmdTiGao->setGeometry(m + half + 4, t, half, h);
-    t = row(h);
-    cmdGenDu->setGeometry(m, t, half, h);
-    cmdDongHua->setGeometry(m + half + 4, t, half, h);
-    t = row(h);
-    cmdXueXiJiLu->setGeometry(m, t, half, h);
-    cmdPeiZhi->setGeometry(m + half + 4, t, half, h);
-    t = row(26);
-    for (int i = 0; i < 3; ++i)
-        imgDongHua[static_cast<size_t>(i)]->setGeometry(m + i * 46, t, 42, 26);
-    y += 4;
-    t = row(14);
-    picCeBian->findChild<QLabel *>(QStringLiteral("lblYinLiangMing"))->setGeometry(m, t, half - 20, 14);
-    picCeBian->findChild<QLabel *>(QStringLiteral("lblYuSuMing"))->setGeometry(m + half, t, half - 20, 14);
-    y -= 4;
-    t = row(28);
-    lblYinLiang->setGeometry(m, t, half - 20, 28);
-    lblYuSu->setGeometry(m + half, t, half - 20, 28);
-    picTiShi->setGeometry(m + 2 * half - 14, t + 4, 20, 20);
-    t = row(120);
-    imgSound[0]->setGeometry(m, t, 48, 48);
-    imgSound[1]->setGeometry(m, t, 48, 48);
-    imgMP3->setGeometry(m + 60, t, 24, 120);
-    shpMP3->setGeometry(0, 0, 24, 120);
-    picMP3->setGeometry(0, 0, 24, 0);
-    lblBiLi->setGeometry(m + 92, t + 46, 44, 24);
-    cmdQuanPing->setGeometry(m, row(h), full, h);
-    cmdTiaoShi->setGeometry(m, row(h), full, h);
+    const ReaderControls &c = *m_controls;
+    m_effects->setVolumeSource([this] { return m_playback->volume(); });
+    m_effects->setContinuation([this] { m_test->effectEnded(); });
+
+    // The activity that region events go to follows the mode.
+    connect(m_mode, &ReaderMode::changed, this, [this](ReaderMode::Mode mode) {
+        if (mode == ReaderMode::Mode::FullReading)
+            m_activity = m_fullReading;
+        else if (mode == ReaderMode::Mode::Test)
+            m_activity = m_test;
+        else
+            m_activity = m_pointReading;
+    });
+    connect(c.cmdQuanDu, &QPushButton::clicked, m_fullReading, &FullReading::startOrStop);
+
+    // Region events go to the activity that is active now.
+    connect(m_regions, &RegionLayer::clicked, this, [this](int i) { m_activity->regionClicked(i); });
+    connect(m_regions, &RegionLayer::hovered, this, [this](int i) { m_activity->regionHovered(i); });
+    connect(m_regions, &RegionLayer::released, this,
+            [this](int i, Qt::MouseButton b) { m_activity->regionReleased(i, b); });
+
+    connect(m_stretch.get(), &modBass::StretchPlayer::progress, m_playback, &PlaybackPanel::showProgress);
+    connect(m_stretch.get(), &modBass::StretchPlayer::ended, this, &frmXiaoXueEn::stretchEnded);
+    connect(m_playback, &PlaybackPanel::stopRequested, this, &frmXiaoXueEn::imgSound_Click);
+    connect(m_playback, &PlaybackPanel::seekRequested, m_stretch.get(), &modBass::StretchPlayer::seekFraction);
+
+    connect(m_pointReading, &PointReading::segmentedReadingRequested, this, &frmXiaoXueEn::segmentedReadingRequested);
+    connect(m_pointReading, &PointReading::itemHandedOver, this, &frmXiaoXueEn::itemHandedOver);
+    connect(c.cmdGenDu, &QPushButton::clicked, this, &frmXiaoXueEn::segmentedReadingRequested);
+    connect(c.cmdTiaoShi, &QPushButton::clicked, this, [this] { PlayEffect(QStringLiteral("连续答错1.wav")); });
+    connect(c.cmdXueXiJiLu, &QPushButton::clicked, this, [] { korvana::records::OpenStudyRecordViewer(); });
 }
 
-korvana::reader::RegionWidget *frmXiaoXueEn::region(int index) const
+bool frmXiaoXueEn::isLaidOut() const
 {
-    if (index < 1 || index >= static_cast<int>(imgDianDu.size()))
-        return nullptr;
-    return imgDianDu[static_cast<size_t>(index)];
+    return m_layout->firstPassDone();
 }
 
-int frmXiaoXueEn::yinLiang() const
+void frmXiaoXueEn::Form_Load(frmSplash *splash)
 {
-    return lblYinLiang->text().toInt();
+    const ReaderControls &c = *m_controls;
+    c.cmdTiaoShi->hide();
+    // Every page is fitted to the first page's size.
+    m_layout->setDesignSize(pages::designExtent());
+    c.cmdDongHua->setEnabled(ReaderSession::hasAnimations());
+    setWindowTitle(kProgramTitle + QStringLiteral(" [") + BanBenHao() + QLatin1Char(']'));
+    c.cmdQuanPing->setToolTip(QStringLiteral("32"));
+
+    m_options = ReaderOptions::fromSettings();
+    mdlDialog::SetBubbleFontSize(korvana::settings::read(korvana::settings::shuye::tishizihao));
+    m_session->loadBackgrounds();
+    korvana::records::SetViewerSidePicture(c.imgBackCeBian->pixmap());
+    korvana::ui::ReaderHandOver::setHost({this, [this] { stopActivities(); }, [this] { return m_layout->isFullScreen(); }});
+    modBass::AudioInit(this);
+
+    // First size: the page at its design size beside the side panel.
+    const QSize design = m_layout->designSize();
+    const QSize frame = frameGeometry().size() - size();
+    mdlTaskBarH::CenterInWorkArea(this, design.width() + ReaderControls::kSidePanelTwips + frame.width() * 15,
+                                  design.height() + frame.height() * 15);
+
+    // The contents, then the page at the cursor shown with its audio, so that the first page
+    // the pupil sees answers a click even when it is the page read last.
+    m_navigator->openContents();
+    if (const std::optional<PageInfo> page = pages::current())
+        muShuYeGengHuan(page->key);
+
+    m_session->loadEffectChoice();
+    c.txtTiaoYe->setText(QString::number(korvana::settings::read(korvana::settings::shuye::tiaoye)));
+    TrimWorkingSet();
+    if (splash)
+        splash->close();
+    m_session->begin();
 }
 
-int frmXiaoXueEn::yuSu() const
+void frmXiaoXueEn::muShuYeGengHuan(const QString &key)
 {
-    return lblYuSu->text().toInt();
+    // A page change ends a running test, playback and full reading.
+    if (m_mode->isTestRunning())
+        m_test->stop();
+    imgSound_Click();
+    m_test->resetCounters();
+    m_pointReading->pageChanged();
+    m_navigator->showPage(key);
+    m_regions->clear();
+    JianLiDianDuQu();
+    TrimWorkingSet();
 }
 
-namespace {
-// The full-screen button's colours: normal 14532730 (red 122, green 192, blue 221),
-// highlight 255 (pure red).
-const QColor kQuanPingNormal(122, 192, 221);
-const QColor kQuanPingHighlight(255, 0, 0);
-} // namespace
-
-void frmXiaoXueEn::setQuanPingColor(bool highlight)
+int frmXiaoXueEn::TiaoDaoYe(int n)
 {
-    cmdQuanPing->setFaceColor(highlight ? kQuanPingHighlight : kQuanPingNormal);
+    return m_navigator->jumpToPrintedPage(n);
 }
 
-bool frmXiaoXueEn::quanPingHighlighted() const
+void frmXiaoXueEn::JianLiDianDuQu()
 {
-    return cmdQuanPing->faceColor() == kQuanPingHighlight;
+    const std::optional<PageInfo> page = pages::current();
+    if (!page || !mdlDataBase::rsShuYeXiangMu().isOpen())
+        return;
+    const PageGeometry geometry = m_layout->geometryFor(*page);
+    if (geometry.scaleX <= 0 || geometry.scaleY <= 0)
+        return;
+    const bool plays = m_regions->rebuild(items::ofPage(page->key), geometry, m_mode->isTestRunning());
+    m_pointReading->regionsRebuilt();
+    m_mode->setPagePlays(plays);
+}
+
+void frmXiaoXueEn::imgDianDu_Click(int index)
+{
+    m_activity->regionClicked(index);
+}
+
+void frmXiaoXueEn::imgSound_Click()
+{
+    m_stretch->stop();
+    m_regions->showFrames(false);
+    if (m_mode->isFullReading())
+        m_mode->set(ReaderMode::Mode::Idle);
+    stretchEnded();
+}
+
+void frmXiaoXueEn::stopActivities()
+{
+    mdlDialog::HideBubble();
+    if (m_mode->isFullReading())
+        imgSound_Click();
+    if (m_mode->isTestRunning())
+        m_test->stop();
+}
+
+void frmXiaoXueEn::stretchEnded()
+{
+    m_playback->showStopped();
+    m_activity->stretchEnded();
+}
+
+void frmXiaoXueEn::PlayEffect(const QString &file)
+{
+    m_effects->PlayEffect(file);
 }
 
 void frmXiaoXueEn::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    Form_Resize();
+    m_layout->windowResized();
 }
 
 void frmXiaoXueEn::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange)
-        Form_Resize();
+        m_layout->windowResized();
 }
 
 void frmXiaoXueEn::closeEvent(QCloseEvent *event)
 {
-    if (m_unloaded) {
+    if (m_session->ended()) {
         event->accept();
         return;
     }
+    // Full reading stops before the question is asked.
+    if (m_mode->isFullReading()) {
+        imgSound_Click();
+        mdlDialog::HideBubble();
+    }
     // Every close but the program's own is the pupil's (close box, Alt+F4): it asks first.
-    if (Form_QueryUnload(m_programClose ? 1 : 0)) {
+    if (!m_programClose && !m_session->askToClose(this)) {
         event->ignore();
         return;
     }
-    Form_Unload();
+    m_stretch->stop();
+    m_session->end(pages::current());
     event->accept();
 }
 
@@ -377,6 +257,10 @@ void frmXiaoXueEn::closeByProgram()
 void frmXiaoXueEn::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    // Nothing is painted at the wrong size: the page is fitted before the first paint, the
+    // first layout pass follows 50 ms later.
+    if (!m_layout->firstPassDone())
+        m_layout->fitNow();
     // The window frame is known only once the window is on the screen: keep the first
     // placement inside the work area then.
     if (!m_placedOnce) {
@@ -387,22 +271,23 @@ void frmXiaoXueEn::showEvent(QShowEvent *event)
 
 bool frmXiaoXueEn::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == picShuYe && event->type() == QEvent::Resize) {
-        tmrResize.start(); // the layout pass runs once, 50 ms after the last resize
-    } else if (watched == imgShuYe && event->type() == QEvent::MouseMove) {
-        imgShuYe_MouseMove();
-    } else if (watched == txtTiaoYe && event->type() == QEvent::KeyPress) {
+    const ReaderControls &c = *m_controls;
+    if (watched == c.picShuYe && event->type() == QEvent::Resize) {
+        m_layout->pageAreaResized();
+    } else if (watched == c.imgShuYe && event->type() == QEvent::MouseMove) {
+        m_activity->pageHovered();
+    } else if (watched == c.txtTiaoYe && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            cmdTiaoYe_Click();
+            m_navigator->jumpBoxEntered();
             return true; // Enter is swallowed
         }
-    } else if ((watched == lblYinLiang || watched == lblYuSu) && event->type() == QEvent::MouseButtonRelease) {
-        const auto *mouse = static_cast<QMouseEvent *>(event);
-        if (watched == lblYinLiang)
-            lblYinLiang_MouseUp(mouse->button());
+    } else if ((watched == c.lblYinLiang || watched == c.lblYuSu) && event->type() == QEvent::MouseButtonRelease) {
+        const auto button = static_cast<QMouseEvent *>(event)->button();
+        if (watched == c.lblYinLiang)
+            m_playback->volumeReleased(button);
         else
-            lblYuSu_MouseUp(mouse->button());
+            m_playback->speedReleased(button);
         return true;
     }
     return QWidget::eventFilter(watched, event);

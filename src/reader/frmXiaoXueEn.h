@@ -1,37 +1,37 @@
 #pragma once
 // The reader window: the page area with the page picture and its clickable regions, and
-// the side panel with the buttons and labels of the learning functions. Its behaviour is
-// split by concern over several source files:
-//   frmXiaoXueEn.cpp             controls and event wiring
-//   frmXiaoXueEn_Navigation.cpp  the current page and every way of changing it
-//   frmXiaoXueEn_PointReading.cpp regions, hover, click, playback monitor, listener controls
-//   frmXiaoXueEn_Layout.cpp      fitting, zoom, corners, full screen, work area
-//   frmXiaoXueEn_Lifecycle.cpp   start-up, the exit question and shutdown
+// the side panel with the buttons and labels of the learning functions. The window is the
+// composition root: it owns the controls and the collaborators that each own one concern
+// (page navigation, the regions, point-reading, the playback panel, the layout, the study
+// session) and wires them. Its public interface is what other windows and the program call.
 
+#include "reader/ItemQueries.h"
 #include "reader/ReaderOptions.h"
-#include "reader/ReaderWidgets.h"
 
-#include <QPointer>
-#include <QTimer>
 #include <QWidget>
 
 #include <memory>
-#include <vector>
 
-class QLabel;
-class QLineEdit;
 class frmSplash;
-
-namespace korvana {
-class PushButton;
-class TiledBackground;
-} // namespace korvana
 
 namespace modBass {
 class StretchPlayer;
 class EffectPlayer;
 } // namespace modBass
 
+namespace korvana::reader {
+struct ReaderControls;
+class ReaderActivity;
+class ReaderLayout;
+class ReaderMode;
+class ReaderSession;
+class PageNavigator;
+class PlaybackPanel;
+class PointReading;
+class RegionLayer;
+class FullReading;
+class PageTest;
+} // namespace korvana::reader
 
 class frmXiaoXueEn : public QWidget
 {
@@ -40,142 +40,49 @@ public:
     explicit frmXiaoXueEn(QWidget *parent = nullptr);
     ~frmXiaoXueEn() override;
 
-    // --- Start-up and shutdown ---
     // The reader's start-up; closes the start-up window at its end when one is given.
     void Form_Load(frmSplash *splash = nullptr);
-    // The exit question; unloadMode 0 means the pupil asked to close the window. Returns
-    // true when the close is cancelled.
-    bool Form_QueryUnload(int unloadMode);
-    void Form_Unload();
     // Closes the reader on the program's own account: no question is asked.
     void closeByProgram();
 
-    // --- Pages ---
+    // Changes the shown page: stops what runs, shows the page with its audio and regions.
     void muShuYeGengHuan(const QString &key);
+    // Turns to the page that carries the printed page number n: 0 shown already, 1 turned,
+    // 2 no such page.
     int TiaoDaoYe(int n);
-    void cmdFanYe_Click(int index);
-    void imgFanYe_Click(int index) { cmdFanYe_Click(index); }
-    void cmdTiaoYe_Click();
-    void cmdMuLu_Click();
-
-    // --- Point-reading ---
+    // Rebuilds the regions of the shown page at the present layout.
     void JianLiDianDuQu();
+    // A click on region index, as if by the pupil; full reading and the tests use it too.
     void imgDianDu_Click(int index);
-    void imgDianDu_MouseMove(int index);
-    void imgDianDu_MouseUp(int index, Qt::MouseButton button);
-    void imgShuYe_MouseMove();
+    // Stops whatever plays, and full reading.
     void imgSound_Click();
-    void cmdGenDu_Click();
-    void BoFangXiangMu();
-    QString XiangMuTiShiWenZi(int index);
-    void XianShiKuang(bool show);
+    // Before another window takes the reader's place: the bubble goes, full reading and a
+    // running test stop.
+    void stopActivities();
+    // Plays a sound effect from xiaoguo with the reader's volume.
     void PlayEffect(const QString &file);
-    void imgMP3_MouseUp(int y);
-    void lblYinLiang_MouseUp(Qt::MouseButton button);
-    void lblYuSu_MouseUp(Qt::MouseButton button);
-    // One tick of the playback monitor while the stretch goes on: progress and pictures.
-    void showProgress(double fraction);
 
-    // --- Layout ---
-    void tmrResize_Timer();
-    void cmdQuanPing_Click();
-    void tmrChuangKouTiShi_Timer();
-    void lblBiLiGao_Change();
-    // Full-screen resolution: chosen from the display modes; the desktop keeps its own.
-    bool QuanPingFenBianLv();
-    QString LieJuFenBianLv() const;
-    bool SheZhiFenBianLv(int width, int height);
-    void HuiFuFenBianLv();
+    // The options as the settings panel holds them; a change applies at once.
+    const ReaderOptions &options() const { return m_options; }
+    void setOptions(const ReaderOptions &options) { m_options = options; }
 
-    // The regions loaded now (index 1..n); member 0 is the template.
-    int regionCount() const { return static_cast<int>(imgDianDu.size()) - 1; }
-    korvana::reader::RegionWidget *region(int index) const;
-
-    // Options as the settings panel would hold them.
-    ReaderOptions options;
-
-    // --- Controls (names are the window's own) ---
-    korvana::TiledBackground *picShuYe = nullptr;
-    QLabel *imgShuYe = nullptr;
-    QLabel *picDisp = nullptr;
-    QLabel *picShangYiZhang = nullptr;
-    QLabel *PicXiaYiZhang = nullptr;
-    std::vector<korvana::reader::ClickableLabel *> imgFanYe;
-    std::vector<korvana::reader::RegionWidget *> imgDianDu;
-    std::vector<korvana::reader::FrameShape *> shpQuanDu;
-    QWidget *picWeiZhi = nullptr;
-
-    korvana::TiledBackground *picCeBian = nullptr;
-    std::vector<korvana::PushButton *> cmdFanYe;
-    QLineEdit *txtTiaoYe = nullptr;
-    korvana::PushButton *cmdTiaoYe = nullptr;
-    korvana::PushButton *cmdMuLu = nullptr;
-    korvana::PushButton *cmdQuanDu = nullptr;
-    std::vector<korvana::PushButton *> cmdTingLi;
-    korvana::PushButton *cmdTingLiTiShi = nullptr;
-    korvana::PushButton *cmdTingLiTingZhi = nullptr;
-    korvana::PushButton *cmdTingLiChongDu = nullptr;
-    korvana::PushButton *cmdDanCi = nullptr;
-    korvana::PushButton *cmdTiGao = nullptr;
-    korvana::PushButton *cmdGenDu = nullptr;
-    korvana::PushButton *cmdXueXiJiLu = nullptr;
-    korvana::PushButton *cmdDongHua = nullptr;
-    korvana::PushButton *cmdPeiZhi = nullptr;
-    korvana::PushButton *cmdQuanPing = nullptr;
-    korvana::PushButton *cmdTiaoShi = nullptr;
-    QLabel *lblYinLiang = nullptr;
-    QLabel *lblYuSu = nullptr;
-    QLabel *lblBiLi = nullptr;
-    QLabel *lblBiLiKuan = nullptr;
-    QLabel *lblBiLiGao = nullptr;
-    QWidget *picTiShi = nullptr;
-    std::vector<korvana::reader::ClickableLabel *> imgSound;
-    korvana::reader::ClickableLabel *imgMP3 = nullptr;
-    QWidget *picMP3 = nullptr;
-    QWidget *shpMP3 = nullptr;
-    std::vector<korvana::reader::ClickableLabel *> imgDongHua;
-    QLabel *imgDongHuaXuanZe = nullptr;
-    QLabel *imgDongHuaMeiXuan = nullptr;
-    QLabel *imgXuanZhong = nullptr;
-    QLabel *imgMeiXuan = nullptr;
-    QLabel *imgBackShuYe = nullptr;
-    QLabel *imgBackCeBian = nullptr;
-    QLabel *lblShuBiaoBoFang = nullptr;
-    QLabel *lblShuBiaoTiaoZhuan = nullptr;
-    QLabel *lblShuBiaoXuanZe = nullptr;
-    QLabel *lblShuBiaoMoRen = nullptr;
-
-    QTimer tmrResize;
-    QTimer tmrChuangKouTiShi;
-
-    // --- Window state ---
-    int YeKuan = 0;
-    int YeGao = 0;
-    double BiLiKuan = 0;
-    double BiLiGao = 0;
-    int DangQianQu = 0;
-    int XuanTingQu = -1;
-    int KaiShiShiKe = 0;
-    bool CeShiZhong = false;
-    int CeShiLeiXing = 0;
-    int TiMuQu = 0;
-    bool YiChuShiHua = false;
-    bool QieHuanZhong = false;
-    int ShanShuoCiShu = 0;
-    QString YuanBiaoTi;
-
+    // The controls, for the windows that read them (the full-screen button, the background
+    // pictures) and for tests.
+    const korvana::reader::ReaderControls &controls() const { return *m_controls; }
+    const korvana::reader::RegionLayer &regions() const { return *m_regions; }
+    korvana::reader::ReaderLayout &layout() { return *m_layout; }
+    korvana::reader::PointReading &pointReading() { return *m_pointReading; }
+    korvana::reader::FullReading &fullReading() { return *m_fullReading; }
+    korvana::reader::PageTest &pageTest() { return *m_test; }
     modBass::StretchPlayer &stretchPlayer() { return *m_stretch; }
-    modBass::EffectPlayer &effectPlayer() { return *m_effects; }
-
-    // Width of the side panel in twips.
-    static constexpr int kSidePanelTwips = 2250;
-
-    // The page-turn effect chosen (0: none). The transitions come later; the choice is read.
-    int DongHuaXuHao() const;
+    // The first layout pass has run (the page read last is shown).
+    bool isLaidOut() const;
 
 signals:
     // The segmented-reading window is asked for (it opens here once it exists).
     void segmentedReadingRequested();
+    // An item played by point-reading, for the segmented-reading and correction windows.
+    void itemHandedOver(const korvana::reader::ItemInfo &item);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -185,39 +92,23 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void buildControls();
-    void layoutSidePanel();
-    void showPagePicture();
-    QPixmap snapshot() const;
-    void snapshotOldPage();
-    void frameGroup(double group);
-    void placeInPageArea(QWidget *w, const QRect &twips);
-    void showItemBubble(const QString &text);
-    void monitorEnded();
-    void setQuanPingColor(bool highlight);
-    bool quanPingHighlighted() const;
-    void Form_Resize();
-    void loadBackgrounds();
-    int yinLiang() const;
-    int yuSu() const;
+    void wire();
+    void stretchEnded();
 
-    std::unique_ptr<modBass::StretchPlayer> m_stretch;
-    std::unique_ptr<modBass::EffectPlayer> m_effects;
-    // Where imgShuYe lies in picShuYe, in twips (its pixel geometry is this rounded).
-    QRect m_pageTw;
-    QSize m_savedResolution;
-    bool m_unloaded = false;
-    bool m_programClose = false;
-    bool m_placedOnce = false;
+    std::unique_ptr<korvana::reader::ReaderControls> m_controls;  // every control of the window
+    std::unique_ptr<modBass::StretchPlayer> m_stretch;            // plays stretches (tmrMp3Stop)
+    std::unique_ptr<modBass::EffectPlayer> m_effects;             // plays effects (tmrWavOver)
+    ReaderOptions m_options;                                      // as the settings panel holds them
+    korvana::reader::ReaderMode *m_mode = nullptr;                // idle, full reading, test, transition
+    korvana::reader::RegionLayer *m_regions = nullptr;            // regions, frames, cursors
+    korvana::reader::PlaybackPanel *m_playback = nullptr;         // speaker, progress bar, listener labels
+    korvana::reader::PageNavigator *m_navigator = nullptr;        // the shown page and its changes
+    korvana::reader::PointReading *m_pointReading = nullptr;      // the default activity
+    korvana::reader::FullReading *m_fullReading = nullptr;        // the page read aloud
+    korvana::reader::PageTest *m_test = nullptr;                  // the listening and recognition tests
+    korvana::reader::ReaderLayout *m_layout = nullptr;            // fit, zoom, full screen
+    std::unique_ptr<korvana::reader::ReaderSession> m_session;    // start-up and shutdown
+    korvana::reader::ReaderActivity *m_activity = nullptr;        // where region events go now
+    bool m_programClose = false;                                  // the program, not the pupil, closes
+    bool m_placedOnce = false;                                    // the first placement was checked
 };
-
-// Asks the platform to give back memory the process no longer uses.
-void TrimWorkingSet();
-
-namespace mdlTaskBarH {
-// Moves and sizes a window in the normal state to the given size (twips), centred in the
-// work area (the desktop without its panels).
-void CenterInWorkArea(QWidget *window, int widthTwips, int heightTwips);
-// Keeps a window in the normal state inside the work area.
-void FitToWorkArea(QWidget *window);
-} // namespace mdlTaskBarH

@@ -15,6 +15,11 @@ QPointer<frmDialog> g_bubble;
 int g_fontSize = frmDialog::DefaultFontSize;
 } // namespace
 
+void HideBubble()
+{
+    ShowBubble(QString(), nullptr, AlignCentred, 10, true, OverTopEdge, 0);
+}
+
 frmDialog *Bubble()
 {
     if (!g_bubble) {

@@ -26,6 +26,9 @@ enum VAlign { OverTopEdge = 0, Centred = 1, OverBottomEdge = 2, AboveAnchor = 3,
 void ShowBubble(const QString &text, QWidget *anchor, int hAlign, double seconds, bool refresh, int vAlign,
                 int blinks);
 
+// Hides the bubble: an empty text, shown again even if the same.
+void HideBubble();
+
 // The bubble window, loaded on first use.
 frmDialog *Bubble();
 // True when the bubble has been loaded (and not unloaded since).

@@ -3,6 +3,7 @@
 #include "content/CodePage936.h"
 #include "content/FileBinText.h"
 #include "content/ProgramEnv.h"
+#include "content/clsDesA.h"
 #include "content/mdlDesA.h"
 
 #include <QDir>
@@ -16,14 +17,43 @@ QString g_studyDay;
 const QString kSeparator = QStringLiteral("[]");
 const QString kCrLf = QStringLiteral("\r\n");
 
-QString decipherLine(const QString &line, const QString &day)
+// Deciphers the lines of one day: the key is derived and set once, and each line goes
+// from hexadecimal to plain text without the round trips of the general helpers. Results
+// are those of CipherHex under the day key; no state is shared, so a worker thread may read.
+class DayDecipher
 {
-    if (line.size() % 2 != 0)
-        return {};
-    QByteArray bytes;
-    mdlDesA::HexToBytes(bytes, mdlDesA::CipherHex(0, mdlDesA::DeriveKeyHex(day), line, 0));
-    return korvana::cp936::decode(bytes);
-}
+public:
+    explicit DayDecipher(const QString &day)
+    {
+        // The day key: the day's bytes enciphered under themselves.
+        const QString dayHex = mdlDesA::TextToHex(day);
+        QByteArray key;
+        mdlDesA::HexToBytes(key, mdlDesA::CipherHex(1, dayHex, dayHex, 0));
+        key = key.left(16);
+        key.append(16 - key.size(), '\0');
+        m_cipher.SetCipherKey(key, 128);
+    }
+
+    QString line(const QString &hex)
+    {
+        if (hex.isEmpty() || !mdlDesA::HexToBytes(m_input, hex))
+            return {};
+        if (m_cipher.ArrayDecrypt(m_output, m_input, 0) != 0)
+            return {};
+        // Trailing zero fill goes, unless nothing else is left (then the zeros stay).
+        qsizetype end = m_output.size();
+        while (end > 0 && m_output.at(end - 1) == '\0')
+            --end;
+        if (end > 0)
+            m_output.truncate(end);
+        return korvana::cp936::decode(m_output);
+    }
+
+private:
+    clsDesA m_cipher;    // AES under the day key
+    QByteArray m_input;  // the line's ciphertext bytes
+    QByteArray m_output; // the line's plain bytes
+};
 
 } // namespace
 
@@ -70,13 +100,14 @@ QString ReadDayRecordsFromFile(const QString &path, const QString &day)
     if (!QFile::exists(path))
         return kNoRecords;
     const QStringList lines = ReadTextFile(path).split(kCrLf);
+    DayDecipher decipher(day);
     QString out;
     for (qsizetype n = 0; n < lines.size(); ++n) {
         const QString &line = lines.at(n);
         if (line.isEmpty())
             continue;
         out += QString::number(n).rightJustified(5, QLatin1Char(' ')) + QLatin1Char(' ');
-        const QStringList pieces = decipherLine(line, day).split(kSeparator);
+        const QStringList pieces = decipher.line(line).split(kSeparator);
         if (pieces.size() == 2 && pieces.at(1) == RecordChecksum(pieces.at(0)))
             out += pieces.at(0);
         else

@@ -289,18 +289,18 @@ TEST_F(EngineTest, SpeedControlSetsTheFrequencyAndPlaysFaster)
 {
     modBass::LoadPageAudio(media().stereo44, 100);
     ASSERT_EQ(modBass::UnitFrequency(), 44100);
-    EXPECT_EQ(modBass::lblYuSu_MouseUp(165, Qt::RightButton), 170);
+    EXPECT_EQ(modBass::StepSpeed(165, Qt::RightButton), 170);
     EXPECT_EQ(modBass::UnitFrequency(), 74970);
-    EXPECT_EQ(modBass::lblYuSu_MouseUp(35, Qt::LeftButton), 30);
+    EXPECT_EQ(modBass::StepSpeed(35, Qt::LeftButton), 30);
     EXPECT_EQ(modBass::UnitFrequency(), 13230);
-    EXPECT_EQ(modBass::lblYuSu_MouseUp(30, Qt::LeftButton), 30);
+    EXPECT_EQ(modBass::StepSpeed(30, Qt::LeftButton), 30);
     EXPECT_EQ(modBass::UnitFrequency(), 13230);
-    EXPECT_EQ(modBass::lblYuSu_MouseUp(30, Qt::RightButton), 35);
+    EXPECT_EQ(modBass::StepSpeed(30, Qt::RightButton), 35);
     EXPECT_EQ(modBass::UnitFrequency(), 15435);
 
     // At 170 % one second of source takes 1/1.7 s at the device; the stretch still ends
     // where it should.
-    modBass::lblYuSu_MouseUp(165, Qt::RightButton);
+    modBass::StepSpeed(165, Qt::RightButton);
     modBass::StretchPlayer player;
     QSignalSpy ended(&player, &modBass::StretchPlayer::ended);
     player.play(1.0f, 2.0f);
@@ -325,14 +325,14 @@ TEST_F(EngineTest, VolumeControlSetsTheGlobalStreamVolume)
     } rows[] = {{30, Qt::LeftButton, 30}, {100, Qt::RightButton, 100}, {45, Qt::MiddleButton, 100},
                 {100, Qt::LeftButton, 95}, {60, Qt::RightButton, 65}};
     for (const Row &r : rows) {
-        EXPECT_EQ(modBass::lblYinLiang_MouseUp(r.value, r.button), r.expected);
+        EXPECT_EQ(modBass::StepVolume(r.value, r.button), r.expected);
         EXPECT_EQ(bass::GetConfig(bass::CONFIG_GVOL_STREAM), static_cast<std::uint32_t>(r.expected * 100));
     }
 }
 
 TEST_F(EngineTest, SpeedChangeWithNothingLoadedDoesNothing)
 {
-    EXPECT_EQ(modBass::lblYuSu_MouseUp(100, Qt::RightButton), 105);
+    EXPECT_EQ(modBass::StepSpeed(100, Qt::RightButton), 105);
     EXPECT_EQ(modBass::state().hDanYuanYinPin, 0u);
     EXPECT_EQ(modBass::UnitFrequency(), 0);
     EXPECT_EQ(modBass::SetUnitFrequency(44100), 0);
@@ -448,7 +448,7 @@ TEST_F(EngineTest, EffectMixesOverTheUnitAudio)
     const Pcm effect = decodeWithSndfile(readAll(makeEffect(folder, name, 0.4)));
     const Pcm &ref = media().stereo44Pcm;
     modBass::LoadPageAudio(media().stereo44, 100);
-    modBass::lblYinLiang_MouseUp(55, Qt::LeftButton); // 50 %
+    modBass::StepVolume(55, Qt::LeftButton); // 50 %
 
     modBass::StretchPlayer player;
     QSignalSpy ended(&player, &modBass::StretchPlayer::ended);
@@ -556,7 +556,7 @@ TEST(NoDevice, EngineStaysSilentAndEveryCallFailsQuietly)
     EXPECT_EQ(modBass::UnitPosition(), 0.0f);
     EXPECT_EQ(modBass::UnitLength(), 0.0f);
     EXPECT_EQ(modBass::SetStreamVolume(5000), 0);
-    EXPECT_EQ(modBass::lblYinLiang_MouseUp(100, Qt::LeftButton), 95);
+    EXPECT_EQ(modBass::StepVolume(100, Qt::LeftButton), 95);
     EXPECT_EQ(modBass::OpenFileStream(makeEffect(folder, QStringLiteral("全部完成.wav"), 0.1)), 0u);
     modBass::StretchPlayer player;
     QSignalSpy ended(&player, &modBass::StretchPlayer::ended);

@@ -193,3 +193,23 @@ TEST(RecordSet, UnknownCriteriaAreRefused)
     RecordSet rs = sampleItems();
     EXPECT_DEBUG_DEATH(EXPECT_FALSE(rs.setSort("书页号, 页码")), "refused");
 }
+
+TEST(RecordSet, LiteralsReadBackAsExactlyTheValueWritten)
+{
+    // Numbers that a six-digit format would round ("1.23457e+06") or write with an exponent.
+    const std::vector<double> values = {1234567, 2147483647, -2147483648.0, 0.1, 3.5, 1e15, 123456789012345678.0, -7};
+    std::vector<QVariantList> rows;
+    for (size_t i = 0; i < values.size(); ++i)
+        rows.push_back({static_cast<int>(i), values[i], QStringLiteral("it's %1").arg(i)});
+    RecordSet rs({"ID", "关联序号", "英文"}, rows);
+    for (size_t i = 0; i < values.size(); ++i) {
+        rs.moveFirst();
+        EXPECT_TRUE(rs.find(QStringLiteral("关联序号 =") + RecordSet::numberLiteral(values[i])))
+            << RecordSet::numberLiteral(values[i]).toStdString();
+        EXPECT_EQ(rs.value("ID").toInt(), static_cast<int>(i));
+        rs.moveFirst();
+        EXPECT_TRUE(rs.find(QStringLiteral("英文 = ") + RecordSet::textLiteral(QStringLiteral("it's %1").arg(i))));
+        EXPECT_EQ(rs.value("ID").toInt(), static_cast<int>(i));
+    }
+    EXPECT_EQ(RecordSet::numberLiteral(1234567), QStringLiteral("1234567"));
+}

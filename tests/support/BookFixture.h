@@ -15,8 +15,8 @@ struct PageRow
     QVariant picture = QByteArray("not a picture");
     QVariant unitAudioKey;  // null: the page's own audio or none
     QVariant ownAudio;      // null: none
-    int firstPage = 0;
-    int lastPage = 0;
+    QVariant firstPage = 0; // 起始页数; null: no printed number
+    QVariant lastPage = 0;  // 结束页数
     int left = 0, top = 0, right = 12000, bottom = 16000;
 };
 

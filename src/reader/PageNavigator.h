@@ -1,0 +1,56 @@
+#pragma once
+// The shown page and every way of changing it: the page corners and 上一页/下一页, the
+// jump box and 跳页, 目录, jump items, and the page read last. Showing a page sets the page
+// cursor (DangQianShuYeHao), puts up the picture and loads the page's audio by the key rule;
+// the reader wraps that into its page change (muShuYeGengHuan), which also stops what runs
+// and rebuilds the regions. The pictures of the page before and after a change are kept
+// for the page-turn transitions.
+
+#include <QObject>
+
+#include <functional>
+
+class QPixmap;
+
+namespace korvana::reader {
+
+struct ReaderControls;
+
+class PageNavigator : public QObject
+{
+    Q_OBJECT
+public:
+    // TiaoDaoYe's results.
+    enum JumpResult { AlreadyShown = 0, Turned = 1, NoSuchPage = 2 };
+
+    struct Context
+    {
+        const ReaderControls *controls = nullptr;              // page picture, snapshots, buttons, jump box
+        std::function<void(const QString &key)> changePage;    // the reader's whole page change
+        std::function<int()> speed;                            // the speed control, percent
+        std::function<int()> transitionEffect;                 // the chosen page-turn effect, 0 none
+    };
+
+    explicit PageNavigator(Context context, QObject *parent = nullptr);
+
+    // The page's own part of a page change: cursor, picture, audio.
+    void showPage(const QString &key);
+    // TiaoDaoYe: turns to the page that carries the printed page number n.
+    JumpResult jumpToPrintedPage(int n);
+    // cmdFanYe_Click: one page back (0) or on (1); the first and the last page stay.
+    void turn(int direction);
+    // cmdTiaoYe_Click: the number at the start of the jump box, written back and jumped to.
+    void jumpBoxEntered();
+    // cmdMuLu_Click: the contents, which carry page number 0.
+    void openContents();
+
+private:
+    void showPicture();
+    QPixmap snapshot() const;
+    void snapshotOldPage();
+    void snapshotNewPage();
+
+    Context m_context; // what the navigator works with
+};
+
+} // namespace korvana::reader

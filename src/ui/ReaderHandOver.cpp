@@ -1,0 +1,128 @@
+#include "ui/ReaderHandOver.h"
+
+#include <QVariant>
+
+namespace korvana::ui {
+namespace {
+
+ReaderHost &registered()
+{
+    static ReaderHost h;
+    return h;
+}
+
+// Set on a window made borderless by the hand-over; holds the caption it had before.
+constexpr char kSavedCaption[] = "korvanaHandOverCaption";
+
+void showInPlace(QWidget *window, const QWidget *place, bool fullScreen)
+{
+    if (fullScreen) {
+        window->showMaximized();
+    } else {
+        window->showNormal();
+        // A window that just got its frame back learns the frame's size only when shown:
+        // placing it once more puts its outer corner on the place's.
+        if (window->pos() != place->pos())
+            window->move(place->pos());
+    }
+    window->raise();
+    window->activateWindow();
+}
+
+} // namespace
+
+void ReaderHandOver::setHost(ReaderHost host)
+{
+    registered() = host.window ? std::move(host) : ReaderHost{};
+}
+
+QWidget *ReaderHandOver::host()
+{
+    return registered().window.data();
+}
+
+bool ReaderHandOver::hostFillsScreen()
+{
+    const ReaderHost &h = registered();
+    return h.window && h.fillsScreen && h.fillsScreen();
+}
+
+void ReaderHandOver::takeReaderPlace(QWidget *window)
+{
+    if (!window)
+        return;
+    QWidget *reader = host();
+    if (!reader) {
+        window->show();
+        return;
+    }
+    if (registered().stopAll)
+        registered().stopAll();
+    const bool full = hostFillsScreen();
+    reader->hide();
+    placeWindow(window, reader, full);
+    showInPlace(window, reader, full);
+}
+
+void ReaderHandOver::takePlaceOf(QWidget *opener, QWidget *window)
+{
+    if (!opener || opener == host()) {
+        takeReaderPlace(window);
+        return;
+    }
+    if (!window)
+        return;
+    const bool full = shownFullScreen(opener) || opener->isFullScreen();
+    opener->hide();
+    placeWindow(window, opener, full);
+    showInPlace(window, opener, full);
+}
+
+void ReaderHandOver::giveBackToReader(QWidget *window)
+{
+    giveBackTo(window, nullptr);
+}
+
+void ReaderHandOver::giveBackTo(QWidget *window, QWidget *target)
+{
+    if (window)
+        window->hide();
+    if (!target)
+        target = host();
+    if (!target)
+        return;
+    target->show();
+    target->raise();
+    target->activateWindow();
+}
+
+void ReaderHandOver::placeWindow(QWidget *window, const QWidget *place, bool fullScreen)
+{
+    if (!window || !place)
+        return;
+    if (fullScreen) {
+        if (!shownFullScreen(window))
+            window->setProperty(kSavedCaption, window->windowTitle());
+        window->setWindowTitle(QString());
+        window->setWindowFlag(Qt::FramelessWindowHint, true);
+        window->setWindowState(Qt::WindowMaximized);
+        return;
+    }
+    if (shownFullScreen(window)) {
+        window->setWindowFlag(Qt::FramelessWindowHint, false);
+        window->setWindowTitle(window->property(kSavedCaption).toString());
+        window->setProperty(kSavedCaption, QVariant());
+    }
+    window->setWindowState(Qt::WindowNoState);
+    // pos() is the outer corner and size() the inside: the same pair puts a window with the
+    // same kind of frame on exactly the same outer rectangle.
+    window->move(place->pos());
+    window->resize(place->size());
+}
+
+bool ReaderHandOver::shownFullScreen(const QWidget *window)
+{
+    return window && window->property(kSavedCaption).isValid();
+}
+
+} // namespace korvana::ui
