@@ -194,9 +194,7 @@ frmFenDuanLangDu::~frmFenDuanLangDu() = default;
 
 void frmFenDuanLangDu::setStretch(float start, float end, const QString &english, const QString &chinese)
 {
-    modBass::EngineState &s = modBass::state();
-    s.DuanQiDian = start;
-    s.DuanZhongDian = end;
+    modBass::SetStretch(start, end);
     setWindowTitle(QStringLiteral(" 分段朗读 - 共") + QString::number(static_cast<double>(end - start), 'f', 3)
                    + QStringLiteral("秒"));
     setTexts(english, chinese);
@@ -205,9 +203,7 @@ void frmFenDuanLangDu::setStretch(float start, float end, const QString &english
 
 void frmFenDuanLangDu::clearStretch()
 {
-    modBass::EngineState &s = modBass::state();
-    s.DuanQiDian = 0;
-    s.DuanZhongDian = 0;
+    modBass::SetStretch(0, 0);
     setTexts(QString(), QString());
     refreshWaveforms();
 }
