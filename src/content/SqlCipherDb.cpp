@@ -62,8 +62,10 @@ SqlCipherDb::~SqlCipherDb()
 bool SqlCipherDb::fail(const QString &what)
 {
     m_error = what;
-    if (m_db)
+    if (m_db) {
         m_error += QStringLiteral(": ") + QString::fromUtf8(sqlite3_errmsg(m_db));
+        m_errorCode = sqlite3_errcode(m_db);
+    }
     return false;
 }
 
@@ -72,6 +74,7 @@ bool SqlCipherDb::open(const QString &path, const QByteArray &password, Mode mod
     close();
     m_path = path;
     m_error.clear();
+    m_errorCode = 0;
     if (mode == Mode::ReadOnly && !QFile::exists(path))
         return fail(QStringLiteral("no such file"));
     int flags = mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
@@ -110,6 +113,7 @@ bool SqlCipherDb::exec(const QString &sql)
     const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &message);
     if (rc != SQLITE_OK) {
         m_error = QString::fromUtf8(message ? message : sqlite3_errstr(rc));
+        m_errorCode = rc;
         sqlite3_free(message);
         return false;
     }
@@ -135,6 +139,12 @@ bool SqlCipherDb::execute(const QString &sql, const QVariantList &params)
 
 std::optional<RecordSet> SqlCipherDb::query(const QString &sql, const QStringList &singleFields)
 {
+    return select(sql, {}, singleFields);
+}
+
+std::optional<RecordSet> SqlCipherDb::select(const QString &sql, const QVariantList &params,
+                                             const QStringList &singleFields)
+{
     if (!m_db) {
         fail(QStringLiteral("not open"));
         return std::nullopt;
@@ -143,6 +153,12 @@ std::optional<RecordSet> SqlCipherDb::query(const QString &sql, const QStringLis
     if (sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &st.stmt, nullptr) != SQLITE_OK) {
         fail(sql);
         return std::nullopt;
+    }
+    for (int i = 0; i < params.size(); ++i) {
+        if (!bind(st.stmt, i + 1, params.at(i))) {
+            fail(sql);
+            return std::nullopt;
+        }
     }
     const int columns = sqlite3_column_count(st.stmt);
     QStringList fields;

@@ -30,6 +30,9 @@ public:
     void close();
     QString path() const { return m_path; }
     QString lastError() const { return m_error; }
+    // The SQLite result code of the last failure (SQLITE_NOTADB for a wrong key or a file
+    // that is no database, SQLITE_CORRUPT, SQLITE_BUSY ...); 0 when it had none.
+    int lastErrorCode() const { return m_errorCode; }
 
     // Runs statements without results.
     bool exec(const QString &sql);
@@ -38,6 +41,9 @@ public:
     // Reads a query's result into an in-memory record set; fields named in singleFields are
     // read as single precision. Nothing when the query fails.
     std::optional<RecordSet> query(const QString &sql, const QStringList &singleFields = {});
+    // The same with positional parameters (?1, ?2 ...), as execute binds them.
+    std::optional<RecordSet> select(const QString &sql, const QVariantList &params,
+                                    const QStringList &singleFields = {});
 
 private:
     bool fail(const QString &what);
@@ -45,6 +51,7 @@ private:
     sqlite3 *m_db = nullptr;
     QString m_path;
     QString m_error;
+    int m_errorCode = 0; // result code of the last failure
 };
 
 } // namespace korvana

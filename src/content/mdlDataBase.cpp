@@ -49,8 +49,12 @@ QVariant asItemNumber(const QString &field, double value)
 
 void applyCorrections(const QString &file)
 {
+    // A writable file is opened for writing, so that the journal of a save cut short by a
+    // crash is rolled back here instead of hiding every correction from a read-only reader.
     SqlCipherDb db;
-    if (file.isEmpty() || !db.open(file, QByteArray(korvana::passwords::kCorrections)))
+    const SqlCipherDb::Mode mode = QFileInfo(file).isWritable() ? SqlCipherDb::Mode::ReadWrite
+                                                                : SqlCipherDb::Mode::ReadOnly;
+    if (file.isEmpty() || !db.open(file, QByteArray(korvana::passwords::kCorrections), mode))
         return;
     std::optional<RecordSet> corrections =
         db.query(QStringLiteral("select * from 书页项目"), korvana::schema::singlePrecisionFields());

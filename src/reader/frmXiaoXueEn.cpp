@@ -110,6 +110,11 @@ bool frmXiaoXueEn::isLaidOut() const
     return m_layout->firstPassDone();
 }
 
+bool frmXiaoXueEn::isFullReading() const
+{
+    return m_mode->isFullReading();
+}
+
 void frmXiaoXueEn::Form_Load(frmSplash *splash)
 {
     const ReaderControls &c = *m_controls;
@@ -159,6 +164,7 @@ void frmXiaoXueEn::muShuYeGengHuan(const QString &key)
     m_regions->clear();
     JianLiDianDuQu();
     TrimWorkingSet();
+    emit pageChanged(key);
 }
 
 int frmXiaoXueEn::TiaoDaoYe(int n)

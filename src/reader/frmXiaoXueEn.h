@@ -77,12 +77,16 @@ public:
     modBass::StretchPlayer &stretchPlayer() { return *m_stretch; }
     // The first layout pass has run (the page read last is shown).
     bool isLaidOut() const;
+    // Full reading runs (the segmented-reading window's recorder waits for it to end).
+    bool isFullReading() const;
 
 signals:
     // The segmented-reading window is asked for (it opens here once it exists).
     void segmentedReadingRequested();
     // An item played by point-reading, for the segmented-reading and correction windows.
     void itemHandedOver(const korvana::reader::ItemInfo &item);
+    // Another page is shown, with its own audio (the stretch set before means nothing now).
+    void pageChanged(const QString &key);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -161,9 +161,11 @@ TEST_F(CaptureTest, PlayWhileRecordingStopsFinishesAndPlaysFromTheStart)
     EXPECT_TRUE(playing.startsWith(QString::fromUtf16(u"正在播放录音，"))) << playing.toStdString();
     EXPECT_TRUE(playing.endsWith(QString::fromUtf16(u"，共") + length)) << playing.toStdString();
 
-    // The whole recording reached the output, from its first sample.
+    // The whole recording reached the output, from its first sample. The timer sees the
+    // position at the length as soon as the last sample is taken; when that falls on the end
+    // of a device buffer the mixer marks the channel's end only at its next buffer.
     bass::diag::Trace t;
-    ASSERT_TRUE(bass::diag::ChannelTrace(playback, &t));
+    ASSERT_TRUE(waitFor([&] { return bass::diag::ChannelTrace(playback, &t) && t.endDeviceFrame >= 0; }));
     const QByteArray img = modBassRec::Image();
     dev.close();
     std::vector<float> expected;

@@ -226,7 +226,7 @@ TEST_F(ReaderEndToEnd, PupilReadsASentenceTurnsThePageAndQuits)
 // on the middle of the progress bar jumps, and 返回 brings the reader back.
 TEST_F(ReaderEndToEnd, PupilWatchesTheCoursewareVideoAndReturns)
 {
-    ASSERT_FALSE(QDir(QDir(m_program).filePath(QStringLiteral("donghua"))).entryList(QDir::Files).isEmpty());
+    ASSERT_FALSE(QDir(QDir(m_run.folder()).filePath(QStringLiteral("donghua"))).entryList(QDir::Files).isEmpty());
     xdotool({QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
     QRect win;
     ASSERT_FALSE(m_run.openReader(win).isEmpty()) << "the reader window did not come up";

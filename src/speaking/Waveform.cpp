@@ -1,0 +1,130 @@
+#include "speaking/Waveform.h"
+
+#include "audio/Decoder.h"
+
+#include <QMetaObject>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace korvana::speaking {
+
+Envelope envelopeOf(const std::int16_t *samples, std::int64_t frames, int channels, double framesPerColumn,
+                    int maxColumns)
+{
+    Envelope e;
+    if (!samples || frames <= 0 || channels <= 0 || !(framesPerColumn > 0) || maxColumns <= 0)
+        return e;
+    const auto columns =
+        static_cast<int>(std::min<double>(maxColumns, std::ceil(static_cast<double>(frames) / framesPerColumn)));
+    e.low.assign(static_cast<std::size_t>(columns), 0.0f);
+    e.high.assign(static_cast<std::size_t>(columns), 0.0f);
+    for (int c = 0; c < columns; ++c) {
+        const auto first = static_cast<std::int64_t>(std::floor(c * framesPerColumn));
+        const auto last = std::min(frames, static_cast<std::int64_t>(std::floor((c + 1) * framesPerColumn)));
+        int lo = 0, hi = 0;
+        for (std::int64_t i = first * channels; i < std::max(last, first + 1) * channels && i < frames * channels; ++i) {
+            lo = std::min<int>(lo, samples[i]);
+            hi = std::max<int>(hi, samples[i]);
+        }
+        e.low[static_cast<std::size_t>(c)] = static_cast<float>(lo) / 32768.0f;
+        e.high[static_cast<std::size_t>(c)] = static_cast<float>(hi) / 32768.0f;
+    }
+    return e;
+}
+
+Envelope stretchEnvelope(const QByteArray &audioFile, double start, double end, int columns)
+{
+    if (!(end > start) || columns <= 0 || audioFile.isEmpty())
+        return {};
+    auto decoder = audio::openDecoder(reinterpret_cast<const std::uint8_t *>(audioFile.constData()),
+                                      static_cast<std::size_t>(audioFile.size()));
+    if (!decoder)
+        return {};
+    const int rate = decoder->sampleRate();
+    const int channels = decoder->channels();
+    const std::int64_t length = decoder->lengthFrames();
+    const auto from = std::clamp<std::int64_t>(static_cast<std::int64_t>(std::ceil(start * rate)), 0, length);
+    const auto to = std::clamp<std::int64_t>(static_cast<std::int64_t>(std::ceil(end * rate)), from, length);
+    if (to == from || !decoder->seek(from))
+        return {};
+    std::vector<std::int16_t> pcm(static_cast<std::size_t>((to - from) * channels));
+    std::int64_t got = 0;
+    while (got < to - from) {
+        const std::size_t n = decoder->read(pcm.data() + got * channels, static_cast<std::size_t>(to - from - got));
+        if (n == 0)
+            break;
+        got += static_cast<std::int64_t>(n);
+    }
+    // The columns stand for the whole stretch, also when the audio ends inside it.
+    return envelopeOf(pcm.data(), got, channels, (end - start) * rate / columns, columns);
+}
+
+Envelope recordingEnvelope(const QByteArray &wavImage, double stretchSeconds, int columns)
+{
+    constexpr int kHeader = 44, kRate = 44100, kChannels = 2;
+    if (wavImage.size() <= kHeader || !(stretchSeconds > 0))
+        return {};
+    const std::int64_t frames = (wavImage.size() - kHeader) / (2 * kChannels);
+    std::vector<std::int16_t> pcm(static_cast<std::size_t>(frames * kChannels));
+    std::memcpy(pcm.data(), wavImage.constData() + kHeader, pcm.size() * sizeof(std::int16_t));
+    return envelopeOf(pcm.data(), frames, kChannels, stretchSeconds * kRate / columns, columns);
+}
+
+void drawEnvelope(QPainter &painter, const Envelope &envelope, const QRect &area, const QColor &color)
+{
+    painter.setPen(color);
+    const double mid = area.top() + area.height() / 2.0;
+    const double scale = area.height() / 2.0 - 1;
+    for (int x = 0; x < envelope.size() && x < area.width(); ++x) {
+        const auto i = static_cast<std::size_t>(x);
+        painter.drawLine(QPointF(area.left() + x + 0.5, mid - static_cast<double>(envelope.high[i]) * scale),
+                         QPointF(area.left() + x + 0.5, mid - static_cast<double>(envelope.low[i]) * scale));
+    }
+}
+
+WaveformBuilder::WaveformBuilder(QObject *parent)
+    : QObject(parent)
+{
+}
+
+WaveformBuilder::~WaveformBuilder()
+{
+    if (m_worker.joinable())
+        m_worker.join();
+}
+
+void WaveformBuilder::request(const QByteArray &audioFile, double start, double end, int columns)
+{
+    Job job{audioFile, start, end, columns, ++m_latest};
+    if (m_worker.joinable())
+        m_waiting = std::move(job);
+    else
+        this->start(std::move(job));
+}
+
+void WaveformBuilder::start(Job job)
+{
+    m_worker = std::thread([this, job = std::move(job)] {
+        const Envelope e = stretchEnvelope(job.audio, job.start, job.end, job.columns);
+        // Delivered on the user-interface thread; the destructor joins before this object goes.
+        QMetaObject::invokeMethod(this, [this, e, serial = job.serial] { finished(e, serial); },
+                                  Qt::QueuedConnection);
+    });
+}
+
+void WaveformBuilder::finished(const Envelope &envelope, std::uint64_t serial)
+{
+    m_worker.join();
+    if (serial == m_latest)
+        emit ready(envelope);
+    if (m_waiting.serial > serial) {
+        Job next = std::move(m_waiting);
+        m_waiting = Job{};
+        start(std::move(next));
+    }
+}
+
+} // namespace korvana::speaking
