@@ -6,6 +6,8 @@
 #include "content/SettingsKeys.h"
 #include "content/mdlDataBase.h"
 #include "reader/PageNavigator.h"
+#include "reader/PagePrefetcher.h"
+#include "reader/PageTransition.h"
 #include "reader/PlaybackPanel.h"
 #include "reader/PointReading.h"
 #include "reader/ReaderControls.h"
@@ -43,7 +45,8 @@ frmXiaoXueEn::frmXiaoXueEn(QWidget *parent)
     m_playback = new PlaybackPanel(c, this);
     m_navigator = new PageNavigator({&c, [this](const QString &key) { muShuYeGengHuan(key); },
                                      [this] { return m_playback->speed(); },
-                                     [this] { return m_session->chosenEffect(); }},
+                                     [this] { return m_session->chosenEffect(); },
+                                     new PageTransition(c.picDisp, m_mode, this), new PagePrefetcher(c.imgShuYe, this)},
                                     this);
     m_pointReading = new PointReading({m_regions, m_mode, m_stretch.get(), &m_options, this, c.picWeiZhi,
                                        [this](int n) { TiaoDaoYe(n); }},
@@ -78,6 +81,7 @@ void frmXiaoXueEn::wire()
 
     connect(m_pointReading, &PointReading::segmentedReadingRequested, this, &frmXiaoXueEn::segmentedReadingRequested);
     connect(m_pointReading, &PointReading::itemHandedOver, this, &frmXiaoXueEn::itemHandedOver);
+    connect(m_pointReading, &PointReading::jumpItemHovered, m_navigator, &PageNavigator::prefetchPrintedPage);
     connect(c.cmdGenDu, &QPushButton::clicked, this, &frmXiaoXueEn::segmentedReadingRequested);
     connect(c.cmdTiaoShi, &QPushButton::clicked, this, [this] { PlayEffect(QStringLiteral("连续答错1.wav")); });
     connect(c.cmdXueXiJiLu, &QPushButton::clicked, this, [] { korvana::records::OpenStudyRecordViewer(); });
