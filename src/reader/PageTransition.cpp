@@ -34,6 +34,7 @@ QPixmap atSize(const QPixmap &picture, QSize size)
 PageTransition::PageTransition(QLabel *stage, ReaderMode *mode, QObject *parent)
     : QObject(parent), m_stage(stage), m_mode(mode)
 {
+    setObjectName(QStringLiteral("PageTransition"));
     m_frameTimer.setObjectName(QStringLiteral("tmrZhuanChang"));
     m_frameTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_frameTimer, &QTimer::timeout, this, &PageTransition::tick);

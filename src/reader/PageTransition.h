@@ -44,6 +44,9 @@ public:
 
     // ZhuanChangKongXian: no transition runs.
     bool idle() const { return !m_running; }
+    // What runs now or ran last, and its step in pixels.
+    const TransitionKind &kind() const { return m_kind; }
+    int step() const { return m_step; }
 
     // HengXiangZhuanChang and ZongXiangZhuanChang: starts a transition on the stage from the
     // old to the new page (both scaled to the stage's size when they differ) with a step in
