@@ -28,7 +28,7 @@ PageNavigator::PageNavigator(Context context, QObject *parent) : QObject(parent)
     connect(c.cmdTiaoYe, &QPushButton::clicked, this, &PageNavigator::jumpBoxEntered);
     connect(c.cmdMuLu, &QPushButton::clicked, this, &PageNavigator::openContents);
     // A new display size drops the ready pages: the neighbours are made again at it.
-    connect(m_context.prefetcher, &PagePrefetcher::dropped, this, &PageNavigator::prefetchNeighbours);
+    connect(m_context.prefetcher, &PagePrefetcher::dropped, this, &PageNavigator::pageResized);
 }
 
 void PageNavigator::showPage(const QString &key)
@@ -50,7 +50,19 @@ void PageNavigator::showPicture()
     QPixmap picture = m_context.prefetcher->picture(DangQianShuYeHao());
     if (picture.isNull() && !picture.loadFromData(pages::picture()))
         return;
-    m_context.controls->imgShuYe->setPixmap(picture);
+    QLabel *page = m_context.controls->imgShuYe;
+    // A ready picture has the page's size and is painted as it is; scaling it in the label
+    // would only copy it twice more.
+    page->setScaledContents(picture.size() != page->size());
+    page->setPixmap(picture);
+}
+
+void PageNavigator::pageResized()
+{
+    // The shown picture no longer has the page's size: the label scales it until the next
+    // page change, and the neighbours are made again at the new size.
+    m_context.controls->imgShuYe->setScaledContents(true);
+    prefetchNeighbours();
 }
 
 void PageNavigator::prefetchNeighbours()

@@ -55,6 +55,7 @@ public:
 private:
     void showPicture();
     void prefetchNeighbours();
+    void pageResized();
     QPixmap snapshot() const;
     QPixmap snapshotOldPage();
     QPixmap snapshotNewPage();

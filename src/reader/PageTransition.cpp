@@ -90,10 +90,12 @@ void PageTransition::tick()
 
 void PageTransition::draw(QPainter &painter, const Frame &frame, const QPixmap &oldPage, const QPixmap &newPage)
 {
+    // Stretched copies are not smoothed: a smoothed stretch of a full-screen page takes
+    // three times as long and would miss the display's frames, and a frame in motion shows
+    // for a sixtieth of a second. The last frame is the new page unscaled.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     for (const FrameCopy &copy : frame) {
         const QPixmap &source = copy.source == FrameCopy::Source::OldPage ? oldPage : newPage;
-        // A stretched copy is smoothed, like half-tone stretching; one-to-one copies are plain.
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, copy.stretched);
         painter.drawPixmap(copy.to, source, copy.from);
     }
 }

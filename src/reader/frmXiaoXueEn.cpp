@@ -137,7 +137,8 @@ void frmXiaoXueEn::muShuYeGengHuan(const QString &key)
     m_navigator->showPage(key);
     m_regions->clear();
     JianLiDianDuQu();
-    TrimWorkingSet();
+    // After the new page has been painted, not before.
+    QTimer::singleShot(0, this, &TrimWorkingSet);
 }
 
 int frmXiaoXueEn::TiaoDaoYe(int n)
