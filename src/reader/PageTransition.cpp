@@ -35,7 +35,7 @@ PageTransition::PageTransition(QLabel *stage, ReaderMode *mode, QObject *parent)
     : QObject(parent), m_stage(stage), m_mode(mode)
 {
     setObjectName(QStringLiteral("PageTransition"));
-    m_frameTimer.setObjectName(QStringLiteral("tmrZhuanChang"));
+    m_frameTimer.setObjectName(QStringLiteral("transitionFrameTimer"));
     m_frameTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_frameTimer, &QTimer::timeout, this, &PageTransition::tick);
     m_stage->installEventFilter(this);
@@ -137,6 +137,7 @@ bool PageTransition::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     case QEvent::Resize:
+    case QEvent::Move:
     case QEvent::Hide:
         // The page moved or the window went away: the new page shows as it is.
         finish();

@@ -11,8 +11,9 @@
 // that the time has reached, and at least the next one, so a transition always ends.
 //
 // Only one transition runs at a time (ZhuanChangZhong); a page change meanwhile cuts the
-// running one short and shows without animation. A resize of the stage or hiding it (the
-// window closes or hands its place over) also ends the transition at once.
+// running one short and shows without animation. Moving or resizing the stage (a layout
+// pass) or hiding it (the window closes or hands its place over) also ends the transition
+// at once.
 
 #include "reader/TransitionGeometry.h"
 
