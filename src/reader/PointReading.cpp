@@ -88,13 +88,21 @@ void PointReading::pageHovered()
 
 void PointReading::regionClicked(int index)
 {
+    // While a test runs a click is an answer, which the test judges.
     if (m_context.mode->isTestRunning())
         return;
+    clickRegion(index);
+}
+
+void PointReading::clickRegion(int index, Presenting how)
+{
     const std::optional<ItemInfo> item = itemOf(index);
     if (!item)
         return;
     if (item->action == ItemAction::Jump) {
-        m_context.turnToPrintedPage(roundHalfEven(item->jumpTo));
+        // A question is never a reason to leave the page.
+        if (how == Presenting::Normally)
+            m_context.turnToPrintedPage(roundHalfEven(item->jumpTo));
         return;
     }
     if (item->action != ItemAction::Play)
@@ -103,6 +111,13 @@ void PointReading::regionClicked(int index)
     m_context.regions->frameItems(index, items::ofGroup(item->group));
     if (!m_context.mode->isTestRunning() && settings::readStrictlyOn(settings::shuye::tuchuxianshi))
         m_context.regions->showFrames(true);
+
+    if (how == Presenting::RecognitionQuestion) {
+        if (!item->chinese.isEmpty())
+            mdlDialog::ShowBubble(item->chinese, m_context.window, mdlDialog::AlignCentred, 10, true,
+                                  mdlDialog::Centred, 9);
+        return;
+    }
 
     m_currentRegion = index;
     const ItemInfo source = items::stretchSource(*item);

@@ -46,6 +46,13 @@ public:
     void pageHovered() override;
     void stretchEnded() override;
 
+    // The ordinary click on a region, also while a test runs: a test presents its question
+    // through it. A recognition question shows the item's Chinese instead of playing it.
+    enum class Presenting { Normally, RecognitionQuestion };
+    void clickRegion(int index, Presenting how = Presenting::Normally);
+    // DangQianQu set by full reading before it clicks the next region.
+    void setCurrentRegion(int index) { m_currentRegion = index; }
+
     // XiangMuTiShiWenZi: the bubble text of a region, with the anchor placed over the
     // region of the group's first line; empty when there is none to show.
     QString bubbleText(int index);

@@ -92,6 +92,16 @@ void ReaderControls::build(QWidget *window)
                               QStringLiteral("再读（看）一次刚刚读（看）过的内容。"));
     for (PushButton *b : {cmdTingLiTiShi, cmdTingLiTingZhi, cmdTingLiChongDu})
         b->setEnabled(false);
+    for (const char *caption : {"0个选对", "0个选错", "共0个", "0次提示"}) {
+        auto *counter = new QLabel(QString::fromUtf8(caption), picCeBian);
+        counter->setObjectName(QStringLiteral("lblDuiCuo_%1").arg(lblDuiCuo.size()));
+        counter->setAlignment(Qt::AlignCenter);
+        counter->setStyleSheet(QStringLiteral("color: #1E4F91; font-size: 11px;"));
+        lblDuiCuo.push_back(counter);
+    }
+    txtTing = new QLineEdit(QStringLiteral("听力、看中文选英文"), picCeBian);
+    txtTing->setObjectName(QStringLiteral("txtTing"));
+    txtTing->hide();
     cmdDanCi = button(picCeBian, QStringLiteral("cmdDanCi"), QStringLiteral("单词"));
     cmdTiGao = button(picCeBian, QStringLiteral("cmdTiGao"), QStringLiteral("排序"));
     cmdGenDu = button(picCeBian, QStringLiteral("cmdGenDu"), QStringLiteral("分段"), QStringLiteral("分段朗读，录音对比"));
@@ -224,6 +234,11 @@ void ReaderControls::layoutSidePanel()
     cmdTingLiTiShi->setGeometry(m, t, third, h);
     cmdTingLiChongDu->setGeometry(m + third + 4, t, third + 2, h);
     cmdTingLiTingZhi->setGeometry(m + 2 * third + 10, t, third, h);
+    for (int i = 0; i < 4; ++i) {
+        if (i % 2 == 0)
+            t = row(14);
+        lblDuiCuo[static_cast<size_t>(i)]->setGeometry(m + (i % 2) * (half + 4), t, half, 14);
+    }
     y += 4;
     t = row(h);
     cmdDanCi->setGeometry(m, t, half, h);

@@ -50,6 +50,8 @@ struct ReaderControls
     PushButton *cmdTingLiTiShi = nullptr;               // test hint
     PushButton *cmdTingLiTingZhi = nullptr;             // test stop
     PushButton *cmdTingLiChongDu = nullptr;             // test repeat
+    std::vector<QLabel *> lblDuiCuo;                    // test counters: right, wrong, total, hints
+    QLineEdit *txtTing = nullptr;                       // hidden: the name of the running test
     PushButton *cmdDanCi = nullptr;                     // word drill
     PushButton *cmdTiGao = nullptr;                     // sentence-ordering drill
     PushButton *cmdGenDu = nullptr;                     // segmented reading

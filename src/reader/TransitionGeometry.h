@@ -19,7 +19,7 @@
 
 namespace korvana::reader {
 
-// The direction of a page turn (the design's 4 for previous, 8 for next).
+// The direction of a page turn, with the numbers the turn is known by: 4 previous, 8 next.
 enum class TurnDirection { Previous = 4, Next = 8 };
 
 // One copy of a frame.

@@ -5,8 +5,10 @@
 #include "audio/modBass.h"
 #include "content/SettingsKeys.h"
 #include "content/mdlDataBase.h"
+#include "reader/FullReading.h"
 #include "reader/PageNavigator.h"
 #include "reader/PagePrefetcher.h"
+#include "reader/PageTest.h"
 #include "reader/PageTransition.h"
 #include "reader/PlaybackPanel.h"
 #include "reader/PointReading.h"
@@ -51,6 +53,14 @@ frmXiaoXueEn::frmXiaoXueEn(QWidget *parent)
     m_pointReading = new PointReading({m_regions, m_mode, m_stretch.get(), &m_options, this, c.picWeiZhi,
                                        [this](int n) { TiaoDaoYe(n); }},
                                       this);
+    m_fullReading = new FullReading({m_regions, m_mode, m_pointReading, m_stretch.get(), &m_options, c.cmdQuanDu, this,
+                                     [this] { imgSound_Click(); }, [this] { m_test->stop(); },
+                                     [this](const QString &file) { PlayEffect(file); }},
+                                    this);
+    m_test = new PageTest({&c, m_regions, m_mode, m_pointReading, [this] { imgSound_Click(); },
+                           [this](const QString &file) { PlayEffect(file); },
+                           [] { korvana::records::OpenStudyRecordViewer(); }},
+                          this);
     m_layout = new ReaderLayout({this, &c, [this] { JianLiDianDuQu(); }, [this](int n) { TiaoDaoYe(n); }}, this);
     m_session = std::make_unique<ReaderSession>(c);
     m_activity = m_pointReading;
@@ -67,6 +77,18 @@ void frmXiaoXueEn::wire()
 {
     const ReaderControls &c = *m_controls;
     m_effects->setVolumeSource([this] { return m_playback->volume(); });
+    m_effects->setContinuation([this] { m_test->effectEnded(); });
+
+    // The activity that region events go to follows the mode.
+    connect(m_mode, &ReaderMode::changed, this, [this](ReaderMode::Mode mode) {
+        if (mode == ReaderMode::Mode::FullReading)
+            m_activity = m_fullReading;
+        else if (mode == ReaderMode::Mode::Test)
+            m_activity = m_test;
+        else
+            m_activity = m_pointReading;
+    });
+    connect(c.cmdQuanDu, &QPushButton::clicked, m_fullReading, &FullReading::startOrStop);
 
     // Region events go to the activity that is active now.
     connect(m_regions, &RegionLayer::clicked, this, [this](int i) { m_activity->regionClicked(i); });
@@ -132,7 +154,10 @@ void frmXiaoXueEn::Form_Load(frmSplash *splash)
 void frmXiaoXueEn::muShuYeGengHuan(const QString &key)
 {
     // A page change ends a running test, playback and full reading.
+    if (m_mode->isTestRunning())
+        m_test->stop();
     imgSound_Click();
+    m_test->resetCounters();
     m_pointReading->pageChanged();
     m_navigator->showPage(key);
     m_regions->clear();
@@ -178,6 +203,8 @@ void frmXiaoXueEn::stopActivities()
     mdlDialog::HideBubble();
     if (m_mode->isFullReading())
         imgSound_Click();
+    if (m_mode->isTestRunning())
+        m_test->stop();
 }
 
 void frmXiaoXueEn::stretchEnded()

@@ -29,6 +29,8 @@ class PageNavigator;
 class PlaybackPanel;
 class PointReading;
 class RegionLayer;
+class FullReading;
+class PageTest;
 } // namespace korvana::reader
 
 class frmXiaoXueEn : public QWidget
@@ -70,6 +72,8 @@ public:
     const korvana::reader::RegionLayer &regions() const { return *m_regions; }
     korvana::reader::ReaderLayout &layout() { return *m_layout; }
     korvana::reader::PointReading &pointReading() { return *m_pointReading; }
+    korvana::reader::FullReading &fullReading() { return *m_fullReading; }
+    korvana::reader::PageTest &pageTest() { return *m_test; }
     modBass::StretchPlayer &stretchPlayer() { return *m_stretch; }
     // The first layout pass has run (the page read last is shown).
     bool isLaidOut() const;
@@ -100,6 +104,8 @@ private:
     korvana::reader::PlaybackPanel *m_playback = nullptr;         // speaker, progress bar, listener labels
     korvana::reader::PageNavigator *m_navigator = nullptr;        // the shown page and its changes
     korvana::reader::PointReading *m_pointReading = nullptr;      // the default activity
+    korvana::reader::FullReading *m_fullReading = nullptr;        // the page read aloud
+    korvana::reader::PageTest *m_test = nullptr;                  // the listening and recognition tests
     korvana::reader::ReaderLayout *m_layout = nullptr;            // fit, zoom, full screen
     std::unique_ptr<korvana::reader::ReaderSession> m_session;    // start-up and shutdown
     korvana::reader::ReaderActivity *m_activity = nullptr;        // where region events go now

@@ -31,9 +31,9 @@ constexpr double CloseSize = 240, CloseTop = 30, CloseRight = 60;
 // The caption strip: a deep blue band that lightens towards its lower edge, over a plain
 // blue that shows as the thin border around the panel. It is as tall as the window, so
 // the tiling repeats it only sideways.
-QPixmap captionPicture()
+QPixmap captionPicture(int windowHeight)
 {
-    const int height = toPx(frmMsgBox::ClientHeight) + 1;
+    const int height = windowHeight + 1;
     QPixmap pm(16, height);
     pm.fill(QColor(0x2F, 0x6F, 0xD6));
     QPainter p(&pm);
@@ -100,7 +100,7 @@ frmMsgBox::frmMsgBox(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Framele
 
     imgCaption = new QLabel(this);
     imgCaption->setObjectName(QStringLiteral("imgCaption"));
-    imgCaption->setPixmap(captionPicture());
+    imgCaption->setPixmap(captionPicture(height()));
     imgCaption->hide();
 
     lblCaption = new QLabel(this);
@@ -214,9 +214,32 @@ int frmMsgBox::CreateButtons(const QStringList &captions)
     const double shift = std::round((BackWidth - (m_leftTwips[last] + ButtonWidth) - m_leftTwips[0]) / 2.0);
     for (int i = 0; i <= last; ++i) {
         m_leftTwips[i] += shift;
-        btnMessage[i]->setGeometry(rectToPx(m_leftTwips[i], ButtonTop, ButtonWidth, ButtonHeight));
+        btnMessage[i]->setGeometry(
+            rectToPx(m_leftTwips[i], ButtonTop, ButtonWidth, ButtonHeight).translated(0, m_messageGrowth));
     }
     return last;
+}
+
+void frmMsgBox::FitMessage()
+{
+    // The design leaves room for about one line above the buttons; a longer message makes
+    // the box taller by what it needs, and the buttons move down with the panel's foot.
+    const QRect design = rectToPx(MessageLeft, MessageTop, MessageWidth, MessageHeight);
+    const int room = toPx(ButtonTop) - design.top() - 2;
+    const int needed = lblMessage->heightForWidth(design.width());
+    const int growth = std::max(0, needed - room);
+    const int change = growth - m_messageGrowth;
+    if (change == 0)
+        return;
+    m_messageGrowth = growth;
+    setFixedSize(width(), height() + change);
+    imgCaption->setPixmap(captionPicture(height()));
+    picBack->resize(picBack->width(), picBack->height() + change);
+    shpBorder->setGeometry(picBack->rect());
+    lblMessage->setGeometry(design.adjusted(0, 0, 0, std::max(0, needed - design.height())));
+    for (korvana::PushButton *button : std::as_const(btnMessage))
+        button->move(button->x(), button->y() + change);
+    update();
 }
 
 void frmMsgBox::SetDefaultButton(int index)

@@ -28,6 +28,9 @@ public:
     // returns the last index. Without captions a single 确定 is made, so that the box can
     // always be answered.
     int CreateButtons(const QStringList &captions);
+    // Makes the box taller when the message in lblMessage needs more lines than the design
+    // leaves above the buttons, so no line hides behind them. Call after setting the text.
+    void FitMessage();
     // Gives the button the keyboard focus and makes it the one Enter and the countdown press.
     void SetDefaultButton(int index);
     // The buttons' lefts in twips inside the panel (for the layout rules).
@@ -77,6 +80,7 @@ private:
     void answer(qint16 value);
 
     QVector<double> m_leftTwips;
+    int m_messageGrowth = 0; // pixels added to the design height for a long message
     qint32 m_tick = 0;
     int m_rememberedIndex = -1;
     QString m_rememberedCaption;

@@ -189,6 +189,7 @@ qint16 MegBox(QWidget *owner, const QString &message, const QString &buttons, co
     box->lblCaption->setText(caption);
     box->setWindowTitle(caption);
     box->lblMessage->setText(message);
+    box->FitMessage();
     const int last = box->CreateButtons(spec.captions);
 
     g_answer = Waiting;

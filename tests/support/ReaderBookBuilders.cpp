@@ -21,13 +21,20 @@ QByteArray pagePicture(int w, int h, QColor colour)
     return bytes;
 }
 
-// One second of a quiet tone as a 16-bit mono WAV file.
 QByteArray toneWav(int hz)
 {
+    return toneSequenceWav({hz}, 1.0);
+}
+
+QByteArray toneSequenceWav(const std::vector<int> &hz, double secondsEach)
+{
     const int rate = 8000;
-    QByteArray pcm(rate * 2, '\0');
-    for (int i = 0; i < rate; ++i) {
-        const auto v = static_cast<qint16>(1000 * std::sin(2 * 3.14159265 * hz * i / rate));
+    const int each = static_cast<int>(rate * secondsEach);
+    const int frames = each * static_cast<int>(hz.size());
+    QByteArray pcm(frames * 2, '\0');
+    for (int i = 0; i < frames; ++i) {
+        const int f = hz[static_cast<size_t>(i / each)];
+        const auto v = static_cast<qint16>(1000 * std::sin(2 * 3.14159265 * f * i / rate));
         pcm[2 * i] = static_cast<char>(v & 0xFF);
         pcm[2 * i + 1] = static_cast<char>((v >> 8) & 0xFF);
     }

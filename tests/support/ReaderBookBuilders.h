@@ -8,12 +8,16 @@
 #include <QColor>
 #include <QRect>
 
+#include <vector>
+
 namespace korvana::test {
 
 // A PNG page picture of w x h pixels.
 QByteArray pagePicture(int w, int h, QColor colour = QColor(250, 250, 240));
 // One second of a quiet tone as a 16-bit mono WAV file at 8 kHz.
 QByteArray toneWav(int hz);
+// Tones one after the other, each secondsEach long (0 Hz is silence), as the same kind of file.
+QByteArray toneSequenceWav(const std::vector<int> &hz, double secondsEach);
 // A 400 x 500 px page carrying the printed page numbers first..last (a null QVariant for
 // none), with a unit track key or its own audio.
 PageRow readerPage(const char *key, int order, QVariant first, QVariant last, QVariant unitKey = {},

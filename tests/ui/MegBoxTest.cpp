@@ -151,6 +151,32 @@ TEST_F(MegBoxWindow, ShowsCaptionMessageAndFocusesTheDefaultButton)
     EXPECT_EQ(MegBoxAnswer(), 1);
 }
 
+TEST_F(MegBoxWindow, ALongMessageMakesTheBoxTallerInsteadOfHidingBehindTheButtons)
+{
+    // Every message keeps its last line above the buttons, and the panel's foot below them.
+    const QString messages[] = {QStringLiteral("你确定要退出吗？"), QStringLiteral("已经在桌面建立好了快捷方式。"),
+                                QString(80, QChar(0x597D))};
+    int previousHeight = 0;
+    for (const QString &message : messages) {
+        withBox(
+            QStringLiteral("^确定&^取消&@0#"),
+            [&](frmMsgBox *box) {
+                const QRect text = box->lblMessage->geometry();
+                EXPECT_GE(text.height(), box->lblMessage->heightForWidth(text.width())) << message.size();
+                for (auto *b : box->btnMessage) {
+                    EXPECT_GE(b->y(), text.top() + box->lblMessage->heightForWidth(text.width())) << message.size();
+                    EXPECT_LE(b->geometry().bottom(), box->picBack->height()) << message.size();
+                }
+                EXPECT_LE(box->picBack->geometry().bottom(), box->height());
+                EXPECT_GE(box->height(), previousHeight);
+                previousHeight = box->height();
+                box->picWindowState_Click();
+            },
+            nullptr, message);
+    }
+    EXPECT_GT(previousHeight, 139); // the longest message needed more than the design height
+}
+
 TEST_F(MegBoxWindow, EnterAndClicksAnswerWithTheButtonIndex)
 {
     EXPECT_EQ(withBox(QStringLiteral("^确定&@0#"),

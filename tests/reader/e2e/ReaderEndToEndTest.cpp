@@ -6,6 +6,7 @@
 // own process with its own temporary folder, home and settings.
 
 #include "AudioTestSupport.h"
+#include "DesktopDriver.h"
 #include "content/ProgramEnv.h"
 #include "content/mdlDataBase.h"
 #include "content/mdlIniFile.h"
@@ -33,197 +34,11 @@
 
 namespace {
 
+using namespace korvana::test;
+
 constexpr int kTwipsPerPixel = 15;
 constexpr int kSidePanelPx = 150;   // the reader's side panel
-constexpr int kDeviceRate = 44100;  // the audio engine's output rate (stereo float)
-constexpr float kSilence = 0.003F;  // about -50 dBFS: below every spoken sound, above codec noise
 const QString kTitle = QStringLiteral("小学英语点读");
-
-struct ToolResult
-{
-    int exitCode = -1;
-    QString out;
-};
-
-ToolResult runTool(const QString &program, const QStringList &args, int timeoutMs = 20000)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForStarted(5000) || !p.waitForFinished(timeoutMs)) {
-        ADD_FAILURE() << "tool did not run: " << program.toStdString() << ' ' << args.join(QLatin1Char(' ')).toStdString();
-        return {};
-    }
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-            QString::fromUtf8(p.readAllStandardOutput()).trimmed()};
-}
-
-QString xdotool(const QStringList &args)
-{
-    return runTool(QStringLiteral("xdotool"), args).out;
-}
-
-// Polls `done` every `pollMs` until it holds or `timeoutMs` passed. A loaded machine delays
-// everything, so the limits are generous and the polls cheap.
-bool waitUntil(const std::function<bool()> &done, int timeoutMs, int pollMs = 100)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QThread::msleep(static_cast<unsigned long>(pollMs));
-    }
-    return true;
-}
-
-// Visible top-level windows whose title matches the regular expression.
-QStringList windowsNamed(const QString &pattern)
-{
-    return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), pattern})
-        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
-
-QString windowName(const QString &id)
-{
-    return xdotool({QStringLiteral("getwindowname"), id});
-}
-
-// The window's inner rectangle on the screen. xwininfo reads it straight from the server;
-// xdotool's own geometry is off by the frame under some window managers.
-QRect windowRect(const QString &id)
-{
-    const QString info = runTool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id}).out;
-    auto field = [&](const char *name) {
-        const QRegularExpression re(QString::fromLatin1(name) + QStringLiteral(":\\s*(-?\\d+)"));
-        return re.match(info).captured(1).toInt();
-    };
-    return QRect(field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height"));
-}
-
-QImage screenshot(const QString &dir, const QString &name)
-{
-    const QString path = QDir(dir).filePath(name);
-    runTool(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path});
-    return QImage(path);
-}
-
-// The share of pixels inside `area` that differ clearly between two screenshots, leaving
-// out the rectangles in `ignore` (the bubble and other floating windows).
-double changedShare(const QImage &a, const QImage &b, const QRect &area, const std::vector<QRect> &ignore)
-{
-    qint64 counted = 0;
-    qint64 changed = 0;
-    for (int y = area.top(); y <= area.bottom(); y += 2) {
-        for (int x = area.left(); x <= area.right(); x += 2) {
-            bool skip = false;
-            for (const QRect &r : ignore)
-                skip = skip || r.contains(x, y);
-            if (skip)
-                continue;
-            const QColor p = a.pixelColor(x, y);
-            const QColor q = b.pixelColor(x, y);
-            ++counted;
-            if (std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) + std::abs(p.blue() - q.blue()) > 60)
-                ++changed;
-        }
-    }
-    return counted ? static_cast<double>(changed) / static_cast<double>(counted) : 0.0;
-}
-
-// What the program's mixer handed to SDL's disk device: interleaved stereo floats.
-class DeviceOutput
-{
-public:
-    explicit DeviceOutput(QString path) : m_path(std::move(path)) {}
-
-    qint64 frames() const { return QFileInfo(m_path).size() / static_cast<qint64>(2 * sizeof(float)); }
-
-    // The loudness (largest absolute sample of both channels) of frames [from, to).
-    std::vector<float> levels(qint64 from, qint64 to) const
-    {
-        std::vector<float> out;
-        QFile f(m_path);
-        if (from >= to || !f.open(QIODevice::ReadOnly) || !f.seek(from * 2 * static_cast<qint64>(sizeof(float))))
-            return out;
-        const QByteArray bytes = f.read((to - from) * 2 * static_cast<qint64>(sizeof(float)));
-        const auto n = static_cast<size_t>(bytes.size()) / (2 * sizeof(float));
-        out.resize(n);
-        for (size_t i = 0; i < n; ++i) {
-            float s[2];
-            std::memcpy(s, bytes.constData() + i * sizeof(s), sizeof(s));
-            out[i] = std::max(std::fabs(s[0]), std::fabs(s[1]));
-        }
-        return out;
-    }
-
-    // The first frame at or after `from` that is not silent.
-    std::optional<qint64> firstSound(qint64 from) const
-    {
-        const std::vector<float> l = levels(from, frames());
-        for (size_t i = 0; i < l.size(); ++i)
-            if (l[i] > kSilence)
-                return from + static_cast<qint64>(i);
-        return std::nullopt;
-    }
-
-private:
-    QString m_path;
-};
-
-// Loudness in windows of 20 ms: the mean of the per-frame levels.
-std::vector<double> envelope(const std::vector<float> &levels, int rate)
-{
-    const size_t window = static_cast<size_t>(rate / 50);
-    std::vector<double> out;
-    for (size_t i = 0; i + window <= levels.size(); i += window) {
-        double sum = 0;
-        for (size_t j = i; j < i + window; ++j)
-            sum += levels[j];
-        out.push_back(sum / static_cast<double>(window));
-    }
-    return out;
-}
-
-// Pearson correlation of the common length of two series.
-double correlation(const std::vector<double> &a, const std::vector<double> &b)
-{
-    const size_t n = std::min(a.size(), b.size());
-    if (n < 2)
-        return 0;
-    double ma = 0, mb = 0;
-    for (size_t i = 0; i < n; ++i) {
-        ma += a[i];
-        mb += b[i];
-    }
-    ma /= static_cast<double>(n);
-    mb /= static_cast<double>(n);
-    double sab = 0, saa = 0, sbb = 0;
-    for (size_t i = 0; i < n; ++i) {
-        sab += (a[i] - ma) * (b[i] - mb);
-        saa += (a[i] - ma) * (a[i] - ma);
-        sbb += (b[i] - mb) * (b[i] - mb);
-    }
-    return saa > 0 && sbb > 0 ? sab / std::sqrt(saa * sbb) : 0;
-}
-
-// The sounding part of [from, to) seconds of a decoded track, as per-frame levels (the
-// larger channel, full scale 1).
-std::vector<float> soundingPart(const korvana::test::Pcm &pcm, double from, double to)
-{
-    std::vector<float> levels;
-    const auto first = static_cast<std::int64_t>(std::llround(from * pcm.rate));
-    const auto last = std::min(pcm.frames(), static_cast<std::int64_t>(std::llround(to * pcm.rate)));
-    for (std::int64_t f = first; f < last; ++f) {
-        float level = 0;
-        for (int c = 0; c < pcm.channels; ++c)
-            level = std::max(level, std::fabs(pcm.samples[static_cast<size_t>(f * pcm.channels + c)] / 32768.0F));
-        levels.push_back(level);
-    }
-    const auto loud = [](float l) { return l > kSilence; };
-    const auto begin = std::find_if(levels.begin(), levels.end(), loud);
-    const auto end = std::find_if(levels.rbegin(), levels.rend(), loud).base();
-    return begin < end ? std::vector<float>(begin, end) : std::vector<float>();
-}
 
 double number(const QJsonValue &v)
 {
@@ -258,47 +73,25 @@ class ReaderEndToEnd : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
-        m_program = m_dir.filePath(QStringLiteral("program"));
-        // A fresh copy of the installed program folder, so that no earlier run's diary or
-        // settings are found.
-        ASSERT_EQ(runTool(QStringLiteral("cp"), {QStringLiteral("-a"), QStringLiteral(KORVANA_E2E_INSTALL_DIR), m_program})
-                      .exitCode,
-                  0);
-        for (const char *sub : {"tmp", "home", "config", "data", "cache", "runtime"})
-            ASSERT_TRUE(QDir(m_dir.path()).mkpath(QString::fromLatin1(sub)));
-        QFile::setPermissions(m_dir.filePath(QStringLiteral("runtime")),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        m_audio = m_dir.filePath(QStringLiteral("device-out.raw"));
-
         // Settings of this pupil: the page does not read aloud under a merely passing mouse
         // (the click alone plays), and no web page opens at exit.
-        korvana::setProgramFolder(m_program);
-        korvana::setExecutableBaseName(QStringLiteral("KorvanaMain"));
         ASSERT_NE(mdlIniFile::WriteIniString(QStringLiteral("shuye"), QStringLiteral("yidaolangdu"), QStringLiteral("没选")), 0);
         ASSERT_NE(mdlIniFile::WriteIniString(QStringLiteral("shuye"), QStringLiteral("tuichufangwen"), QStringLiteral("没选")), 0);
     }
 
     void TearDown() override
     {
-        if (m_reader.state() != QProcess::NotRunning) {
-            m_reader.kill();
-            m_reader.waitForFinished(5000);
-        }
-        korvana::setProgramFolder(QString());
-        korvana::setExecutableBaseName(QString());
         if (HasFailure()) {
-            std::cerr << "program output:\n" << m_reader.readAll().toStdString() << '\n';
+            std::cerr << "program output:\n" << m_run.process().readAll().toStdString() << '\n';
             const QString keep = qEnvironmentVariable("KORVANA_E2E_KEEP");
             if (!keep.isEmpty())
-                runTool(QStringLiteral("cp"), {QStringLiteral("-a"), m_dir.path(), keep});
+                runTool(QStringLiteral("cp"), {QStringLiteral("-a"), m_run.workPath(), keep});
         }
     }
 
     QJsonObject inspectBook()
     {
-        const ToolResult r = runTool(QDir(m_program).filePath(QStringLiteral("korvana-book")),
-                                     {QStringLiteral("inspect"), QDir(m_program).filePath(QStringLiteral("korvana.dat"))});
+        const ToolResult r = m_run.book({QStringLiteral("inspect"), m_run.file(QStringLiteral("korvana.dat"))});
         EXPECT_EQ(r.exitCode, 0);
         return QJsonDocument::fromJson(r.out.toUtf8()).object();
     }
@@ -308,13 +101,13 @@ protected:
     {
         mdlDataBase::LoadOptions options;
         options.correctionsFile = QString();
-        const bool loaded = mdlDataBase::LoadContentFile(QDir(m_program).filePath(QStringLiteral("korvana.dat")), options);
+        const bool loaded = mdlDataBase::LoadContentFile(m_run.file(QStringLiteral("korvana.dat")), options);
         EXPECT_TRUE(loaded);
         korvana::RecordSet &tracks = mdlDataBase::rsDanYuanYinPin();
         QByteArray bytes;
         if (loaded) {
             tracks.moveFirst();
-            if (tracks.find(QStringLiteral("单元音频号='") + key + QLatin1Char('\'')))
+            if (tracks.find(QStringLiteral("单元音频号=") + korvana::RecordSet::textLiteral(key)))
                 bytes = tracks.value(QStringLiteral("单元音频")).toByteArray();
         }
         mdlDataBase::resetBook();
@@ -322,31 +115,10 @@ protected:
         return korvana::test::decodeMp3(bytes);
     }
 
-    void startReader()
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("TMPDIR"), m_dir.filePath(QStringLiteral("tmp")));
-        env.insert(QStringLiteral("HOME"), m_dir.filePath(QStringLiteral("home")));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), m_dir.filePath(QStringLiteral("data")));
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), m_dir.filePath(QStringLiteral("cache")));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.filePath(QStringLiteral("runtime")));
-        env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("disk"));
-        env.insert(QStringLiteral("SDL_DISKAUDIOFILE"), m_audio);
-        env.insert(QStringLiteral("SDL_DISKAUDIODELAY"), QStringLiteral("5")); // about 4.6 x real time
-        env.remove(QStringLiteral("SDL_DISKAUDIOFILEIN"));
-        m_reader.setProcessEnvironment(env);
-        m_reader.setWorkingDirectory(m_program);
-        m_reader.setProcessChannelMode(QProcess::MergedChannels);
-        m_reader.start(QDir(m_program).filePath(QStringLiteral("KorvanaMain")), {});
-        ASSERT_TRUE(m_reader.waitForStarted(10000));
-    }
-
-    QTemporaryDir m_dir;
-    QString m_program;
-    QString m_audio;
-    QProcess m_reader;
+    InstalledProgram m_run{QStringLiteral(KORVANA_E2E_INSTALL_DIR)};
+    QString m_audio = m_run.audioPath();
+    QString m_program = m_run.folder();
+    QProcess &m_reader = m_run.process();
 };
 
 TEST_F(ReaderEndToEnd, PupilReadsASentenceTurnsThePageAndQuits)
@@ -397,7 +169,7 @@ TEST_F(ReaderEndToEnd, PupilReadsASentenceTurnsThePageAndQuits)
 
     // Keep the pointer off the window while it opens.
     xdotool({QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
-    startReader();
+    ASSERT_TRUE(m_run.start());
 
     // The reader's first layout pass shows the speed hint and reopens the saved page in the
     // same step: once the hint is on the screen, the page is in place for the next input.
@@ -496,7 +268,7 @@ TEST_F(ReaderEndToEnd, PupilReadsASentenceTurnsThePageAndQuits)
                 floating.push_back(r.adjusted(-2, -2, 2, 2));
     };
     addFloating();
-    const QImage before = screenshot(m_dir.path(), QStringLiteral("before.png"));
+    const QImage before = screenshot(m_run.workPath(), QStringLiteral("before.png"));
     ASSERT_FALSE(before.isNull());
     // The side panel's first row: 上一页 and 下一页, 65 x 30 pixels each, 8 pixels in.
     const QPoint nextButton(win.right() - kSidePanelPx + 1 + 8 + 65 + 4 + 32, win.top() + 8 + 15);
@@ -505,7 +277,7 @@ TEST_F(ReaderEndToEnd, PupilReadsASentenceTurnsThePageAndQuits)
     double share = 0;
     const bool turned = waitUntil([&] {
         addFloating();
-        const QImage after = screenshot(m_dir.path(), QStringLiteral("after.png"));
+        const QImage after = screenshot(m_run.workPath(), QStringLiteral("after.png"));
         share = after.isNull() ? 0 : changedShare(before, after, pageArea, floating);
         return share > 0.03;
     }, 20000, 300);
@@ -538,8 +310,7 @@ TEST_F(ReaderEndToEnd, PupilReadsASentenceTurnsThePageAndQuits)
     const QDir diaries(QDir(m_program).filePath(QStringLiteral("xuexijilu")));
     const QStringList days = diaries.entryList({QStringLiteral("????_??_??.txt")}, QDir::Files);
     ASSERT_EQ(days.size(), 1) << "diary files: " << diaries.entryList(QDir::Files).join(QLatin1Char(' ')).toStdString();
-    const ToolResult diary = runTool(QDir(m_program).filePath(QStringLiteral("korvana-book")),
-                                     {QStringLiteral("diary"), diaries.filePath(days.first())});
+    const ToolResult diary = m_run.book({QStringLiteral("diary"), diaries.filePath(days.first())});
     EXPECT_EQ(diary.exitCode, 0) << diary.out.toStdString();
     EXPECT_TRUE(diary.out.contains(QStringLiteral("开始学习"))) << diary.out.toStdString();
     EXPECT_TRUE(diary.out.endsWith(QStringLiteral("结束学习"))) << diary.out.toStdString();

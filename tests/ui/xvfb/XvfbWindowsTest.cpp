@@ -7,6 +7,7 @@
 #include "../MessageBoxTestSupport.h"
 #include "ui/frmMsgBox.h"
 #include "ui/mdlMegBox.h"
+#include "DesktopDriver.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -20,30 +21,8 @@
 
 namespace {
 
-// Runs a tool to its end while this program keeps handling its own events.
-QString run(const QString &program, const QStringList &args)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForStarted(5000)) {
-        ADD_FAILURE() << "cannot start " << program.toStdString();
-        return {};
-    }
-    QElapsedTimer t;
-    t.start();
-    while (p.state() != QProcess::NotRunning && t.elapsed() < 15000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        p.waitForFinished(10);
-    }
-    return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
-}
-
-QString xdotool(const QStringList &args) { return run(QStringLiteral("xdotool"), args); }
-
-void pointerTo(QPoint global)
-{
-    xdotool({QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y())});
-}
+using korvana::test::pointerTo;
+using korvana::test::xdotool;
 
 // A screenshot of the whole screen when a folder for them is given.
 void screenshot(const char *name)
@@ -52,8 +31,8 @@ void screenshot(const char *name)
     if (folder.isEmpty())
         return;
     QTest::qWait(300);
-    run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
-                                   folder + QLatin1Char('/') + QString::fromLatin1(name)});
+    korvana::test::runTool(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
+                                                      folder + QLatin1Char('/') + QString::fromLatin1(name)});
 }
 
 class XvfbWindows : public ::testing::Test
@@ -93,8 +72,9 @@ TEST_F(XvfbWindows, ShowingTheBubbleLeavesTheFocusWhereItWas)
     xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("abc")});
     EXPECT_TRUE(QTest::qWaitFor([&] { return edit->text() == QStringLiteral("abc"); }, 3000)) << edit->text().toStdString();
     // The bubble is kept above other windows by the window manager.
-    const QString state = run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(bubble->winId()),
-                                                        QStringLiteral("_NET_WM_STATE")});
+    const QString state = korvana::test::runTool(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(bubble->winId()),
+                                                                          QStringLiteral("_NET_WM_STATE")})
+                              .out;
     EXPECT_TRUE(state.contains(QStringLiteral("_NET_WM_STATE_ABOVE"))) << state.toStdString();
     EXPECT_TRUE(bubble->isVisible());
 

@@ -1,0 +1,34 @@
+#pragma once
+// The program's launcher for Linux desktops: a freedesktop ".desktop" file that starts the
+// executable in the program folder, written to the desktop folder and the application
+// menu folder.
+
+#include <QString>
+
+namespace korvana::settingspanel {
+
+// What the launcher starts and how it looks.
+struct LauncherEntry
+{
+    QString name;       // shown under the icon and in the menu
+    QString executable; // absolute path of the executable
+    QString folder;     // working folder: the program folder
+    QString icon;       // absolute path of the icon file
+};
+
+// The launcher of this program, shown as `title`: the executable in the program folder,
+// started there, with the icon installed beside it.
+LauncherEntry programLauncher(const QString &title);
+
+// The text of the ".desktop" file.
+QString launcherText(const LauncherEntry &entry);
+
+// The file name of the launcher: the executable's base name + ".desktop".
+QString launcherFileName(const LauncherEntry &entry);
+
+// Writes the launcher into `folder` (created when missing), replacing one of the same
+// name, and makes it executable. True when the file now holds the launcher. The old file
+// is replaced only by a complete new one.
+bool writeLauncher(const QString &folder, const LauncherEntry &entry);
+
+} // namespace korvana::settingspanel
