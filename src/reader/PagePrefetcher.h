@@ -47,8 +47,8 @@ public:
     QPixmap picture(const QString &key);
     // The display size the pictures are made at.
     QSize displaySize() const { return m_size; }
-    // Nothing is queued or being made.
-    bool idle() const { return m_pending.isEmpty(); }
+    // Nothing is queued or being made, and the worker runs nothing.
+    bool idle() const { return m_pending.isEmpty() && m_worker.activeThreadCount() == 0; }
 
     // A page's picture decoded and scaled to size as the page picture shows it; null when the
     // bytes are not a picture. Thread-safe.

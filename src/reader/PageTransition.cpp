@@ -1,5 +1,6 @@
 #include "reader/PageTransition.h"
 
+#include "content/ProgramEnv.h"
 #include "reader/ReaderMode.h"
 
 #include <QEvent>
@@ -65,8 +66,12 @@ bool PageTransition::start(const TransitionKind &kind, const QPixmap &oldPage, c
     m_stage->raise();
     m_stage->show();
     m_stage->update();
-    m_clock.start();
-    m_frameTimer.start(frameInterval());
+    m_startedMs = korvana::clock().monotonicMs();
+    const int interval = frameInterval();
+    // The frames a tick moves on at the nominal tick rate, rounded down: never ahead of the
+    // clock while it runs; at least one.
+    m_framesPerTick = std::max(1, m_frames * interval / m_durationMs);
+    m_frameTimer.start(interval);
     return true;
 }
 
@@ -74,9 +79,9 @@ void PageTransition::tick()
 {
     if (!m_running)
         return;
-    const qint64 elapsed = m_clock.elapsed();
-    const int byTime = static_cast<int>(elapsed * m_frames / std::max(1, m_durationMs));
-    const int next = std::max(byTime, m_shown + 1);
+    const qint64 elapsed = korvana::clock().monotonicMs() - m_startedMs;
+    const qint64 byTime = elapsed * m_frames / std::max(1, m_durationMs);
+    const int next = static_cast<int>(std::max<qint64>(byTime, m_shown + m_framesPerTick));
     if (next >= m_frames || !m_stage) {
         finish();
         return;

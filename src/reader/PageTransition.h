@@ -8,7 +8,9 @@
 // The positions are chosen by time at a speed fixed for the page's size: a turn crosses the
 // page width in kTurnMs, a jump travels the page height (down to H / 2 and back) in kJumpMs,
 // whatever the window's size. Each tick shows the latest frame of the step-by-step sequence
-// that the time has reached, and at least the next one, so a transition always ends.
+// that the program's monotonic clock has reached, and never less than one tick's worth at
+// that speed, so a transition ends in its time's worth of ticks even when the clock stands
+// still (a test's clock).
 //
 // Only one transition runs at a time (ZhuanChangZhong); a page change meanwhile cuts the
 // running one short and shows without animation. Moving or resizing the stage (a layout
@@ -17,7 +19,6 @@
 
 #include "reader/TransitionGeometry.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QPixmap>
 #include <QPointer>
@@ -75,7 +76,8 @@ private:
     QPointer<QLabel> m_stage;        // picDisp, over the page picture
     ReaderMode *m_mode;              // set to Transition while one runs
     QTimer m_frameTimer;             // one tick per display frame, precise
-    QElapsedTimer m_clock;           // time since the transition started
+    qint64 m_startedMs = 0;          // when the transition started, program's monotonic clock
+    int m_framesPerTick = 1;         // the least a tick moves on
     bool m_running = false;          // ZhuanChangZhong: a transition runs
     TransitionKind m_kind;           // what runs
     QPixmap m_oldPage;               // picShangYiZhang at the stage's size
