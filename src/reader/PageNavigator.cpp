@@ -47,7 +47,7 @@ void PageNavigator::showPicture()
 {
     // A picture made ready ahead is swapped in; else the row's bytes are decoded here. A row
     // whose bytes are not a picture leaves the previous picture on screen.
-    QPixmap picture = m_context.prefetcher->picture(DangQianShuYeHao());
+    QPixmap picture = m_context.prefetcher->pictureNow(DangQianShuYeHao());
     if (picture.isNull() && !picture.loadFromData(pages::picture()))
         return;
     QLabel *page = m_context.controls->imgShuYe;

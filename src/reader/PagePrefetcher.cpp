@@ -61,27 +61,31 @@ void PagePrefetcher::enqueue(const Request &page)
         return;
     }
     const auto pending = m_pending.constFind(page.key);
-    if (pending != m_pending.constEnd() && *pending >= m_wantedFrom->load())
+    if (pending != m_pending.constEnd() && pending->request >= m_wantedFrom->load()
+        && pending->sizeGeneration == m_sizeGeneration && pending->state->load() != Pending::TakenBack)
         return;
-    const quint64 request = m_nextRequest++;
-    m_pending.insert(page.key, request);
-    const QSize size = m_size;
-    const quint64 generation = m_sizeGeneration;
-    std::shared_ptr<std::atomic<quint64>> wantedFrom = m_wantedFrom;
-    m_worker.start([this, key = page.key, bytes = page.picture, size, generation, request, wantedFrom] {
-        // A request overtaken by later ones before it began is skipped.
-        const QImage image = request >= wantedFrom->load() ? decode(bytes, size) : QImage();
-        QMetaObject::invokeMethod(
-            this, [this, key, request, generation, image] { arrived(key, request, generation, image); },
-            Qt::QueuedConnection);
+    auto promise = std::make_shared<std::promise<QImage>>();
+    Pending entry{m_nextRequest++, m_sizeGeneration, promise->get_future().share(),
+                  std::make_shared<std::atomic<int>>(Pending::Queued)};
+    m_pending.insert(page.key, entry);
+    m_worker.start([this, key = page.key, bytes = page.picture, size = m_size, request = entry.request,
+                    state = entry.state, promise, wantedFrom = m_wantedFrom] {
+        // A request overtaken by later ones, or taken back, before it began is skipped.
+        int queued = Pending::Queued;
+        const bool begin = request >= wantedFrom->load() && state->compare_exchange_strong(queued, Pending::Begun);
+        promise->set_value(begin ? decode(bytes, size) : QImage());
+        QMetaObject::invokeMethod(this, [this, key, request] { arrived(key, request); }, Qt::QueuedConnection);
     });
 }
 
-void PagePrefetcher::arrived(const QString &key, quint64 request, quint64 sizeGeneration, const QImage &image)
+void PagePrefetcher::arrived(const QString &key, quint64 request)
 {
-    if (m_pending.value(key) == request)
-        m_pending.remove(key);
-    if (image.isNull() || sizeGeneration != m_sizeGeneration)
+    const auto pending = m_pending.constFind(key);
+    if (pending == m_pending.constEnd() || pending->request != request)
+        return; // taken already, or asked for again since
+    const Pending entry = m_pending.take(key);
+    const QImage image = entry.image.get();
+    if (image.isNull() || entry.sizeGeneration != m_sizeGeneration)
         return;
     hold(key, QPixmap::fromImage(image));
     emit ready(key);
@@ -102,6 +106,25 @@ QPixmap PagePrefetcher::picture(const QString &key)
         return {};
     std::rotate(held, held + 1, m_held.end());
     return m_held.back().picture;
+}
+
+QPixmap PagePrefetcher::pictureNow(const QString &key)
+{
+    const auto pending = m_pending.constFind(key);
+    if (pending != m_pending.constEnd() && pending->sizeGeneration == m_sizeGeneration) {
+        // Still queued: taken back, the caller decodes it at once. Begun: its end is nearer
+        // than a decode of the caller's own.
+        int queued = Pending::Queued;
+        if (pending->state->compare_exchange_strong(queued, Pending::TakenBack))
+            return {};
+        if (pending->state->load() == Pending::Begun) {
+            const Pending entry = m_pending.take(key);
+            const QImage image = entry.image.get();
+            if (!image.isNull())
+                hold(key, QPixmap::fromImage(image));
+        }
+    }
+    return picture(key);
 }
 
 void PagePrefetcher::setDisplaySize(QSize size)

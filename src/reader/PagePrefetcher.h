@@ -2,9 +2,10 @@
 // Page pictures made ready ahead of a page change: the pages the pupil is likely to see next
 // (the neighbours of the shown page, the page a jump item points to while the mouse rests
 // on it) are decoded and scaled to the displayed page's size on a worker thread, so that a
-// page change only swaps a ready picture in. A few pages are held, the least recently used
-// dropped first; a new display size drops them all. The worker gets the picture bytes and
-// never touches the page set.
+// page change only swaps a ready picture in. A page asked for while the worker is making it
+// is waited for rather than decoded twice; one still queued is taken back. A few pages are
+// held, the least recently used dropped first; a new display size drops them all. The
+// worker gets the picture bytes and never touches the page set.
 
 #include <QHash>
 #include <QObject>
@@ -14,6 +15,7 @@
 
 #include <atomic>
 #include <deque>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -45,6 +47,9 @@ public:
     void alsoWant(const Request &page);
     // The ready picture of a page at the present display size; null when it is not ready.
     QPixmap picture(const QString &key);
+    // For a page change: the ready picture, or the one the worker is making now, waited for;
+    // null when it is neither (one still queued is taken back: the caller decodes it).
+    QPixmap pictureNow(const QString &key);
     // The display size the pictures are made at.
     QSize displaySize() const { return m_size; }
     // Nothing is queued or being made, and the worker runs nothing.
@@ -70,15 +75,26 @@ private:
         QPixmap picture; // at m_size
     };
 
+    // A page queued or being made.
+    struct Pending
+    {
+        enum State { Queued, Begun, TakenBack };
+
+        quint64 request = 0;                          // its request number
+        quint64 sizeGeneration = 0;                   // the display size it is made at
+        std::shared_future<QImage> image;             // the picture, once made
+        std::shared_ptr<std::atomic<int>> state;      // Queued, Begun by the worker, TakenBack by the caller
+    };
+
     void enqueue(const Request &page);
-    void arrived(const QString &key, quint64 request, quint64 sizeGeneration, const QImage &image);
+    void arrived(const QString &key, quint64 request);
     void hold(const QString &key, const QPixmap &picture);
     void setDisplaySize(QSize size);
 
     QWidget *m_page;                                // imgShuYe: its size is the display size
     QSize m_size;                                   // the display size the pictures are made at
     std::deque<Held> m_held;                        // ready pictures, the most recently used last
-    QHash<QString, quint64> m_pending;              // pages queued or being made: key -> request number
+    QHash<QString, Pending> m_pending;              // pages queued or being made, by key
     quint64 m_nextRequest = 1;                      // number of the next request
     quint64 m_sizeGeneration = 0;                   // bumped by each new display size
     std::shared_ptr<std::atomic<quint64>> m_wantedFrom; // requests below this number are no longer wanted
