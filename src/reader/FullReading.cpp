@@ -10,16 +10,6 @@
 #include "reader/mdlDialog.h"
 
 namespace korvana::reader {
-namespace {
-
-std::optional<ItemInfo> itemOfRegion(const RegionLayer &regions, int index)
-{
-    const RegionWidget *r = regions.region(index);
-    return r ? items::byId(r->tag()) : std::nullopt;
-}
-
-} // namespace
-
 FullReading::FullReading(Context context, QObject *parent) : QObject(parent), m_context(std::move(context))
 {
     tmrQuanDu.setObjectName(QStringLiteral("tmrQuanDu"));
@@ -39,7 +29,7 @@ int FullReading::firstRegion() const
     bool playSeen = false;
     // The first item that plays, then from there the first item with a stretch.
     for (int i = 1; i <= m_context.regions->count() && !first; ++i) {
-        const std::optional<ItemInfo> item = itemOfRegion(*m_context.regions, i);
+        const std::optional<ItemInfo> item = m_context.regions->itemOf(i);
         if (!item)
             continue;
         playSeen = playSeen || item->action == ItemAction::Play;
@@ -84,7 +74,7 @@ void FullReading::tick()
         return;
 
     const RegionLayer &regions = *m_context.regions;
-    const std::optional<ItemInfo> current = itemOfRegion(regions, reading.currentRegion());
+    const std::optional<ItemInfo> current = regions.itemOf(reading.currentRegion());
     double group = current ? items::stretchSource(*current).group : 0;
     int index = reading.currentRegion();
     // Bounded: a page whose every region belongs to the group just read would otherwise
@@ -109,7 +99,7 @@ void FullReading::tick()
         if (steps > regions.count() + 1)
             group = 0;
         reading.setCurrentRegion(index);
-        const std::optional<ItemInfo> item = itemOfRegion(regions, index);
+        const std::optional<ItemInfo> item = regions.itemOf(index);
         if (!item)
             continue;
         if (group == 0 || item->group != group) {

@@ -23,6 +23,12 @@ using records::ExerciseFeedback;
 // The fixed captions of the counters before a test has counted anything.
 const char *const kResetCaptions[] = {"0个选对", "0个选错", "共0个", "0次提示"};
 
+// A printed page number as the diary writes it; nothing for a page without one.
+QString printed(std::optional<int> n)
+{
+    return n ? QString::number(*n) : QString();
+}
+
 QString withoutFullStop(QString text)
 {
     if (text.endsWith(QStringLiteral("。")))
@@ -70,8 +76,7 @@ void PageTest::showCounts()
 QString PageTest::pageRange() const
 {
     const std::optional<PageInfo> page = pages::current();
-    auto number = [](std::optional<int> n) { return n ? QString::number(*n) : QString(); };
-    return page ? ExerciseFeedback::pageRange(number(page->firstPage), number(page->lastPage))
+    return page ? ExerciseFeedback::pageRange(printed(page->firstPage), printed(page->lastPage))
                 : ExerciseFeedback::pageRange({}, {});
 }
 
@@ -80,7 +85,7 @@ void PageTest::setCursors(bool answering)
     const RegionLayer &regions = *m_context.regions;
     for (int i = 1; i <= regions.count(); ++i) {
         RegionWidget *r = regions.region(i);
-        const std::optional<ItemInfo> item = items::byId(r->tag());
+        const std::optional<ItemInfo> item = regions.itemOf(i);
         if (!answering) {
             if (item && item->action == ItemAction::Play)
                 r->setCursorKind(RegionWidget::CursorKind::Play);
@@ -121,16 +126,14 @@ void PageTest::start(Kind kind)
     const QString name = c.txtTing->text();
     ExerciseFeedback::write(ExerciseFeedback::openingRule());
     const std::optional<PageInfo> page = pages::current();
-    auto number = [](std::optional<int> n) { return n ? QString::number(*n) : QString(); };
     ExerciseFeedback::write(QStringLiteral("开始测试（") + name + QStringLiteral("），第")
-                            + number(page ? page->firstPage : std::nullopt) + QStringLiteral("页～第")
-                            + number(page ? page->lastPage : std::nullopt) + QStringLiteral("页"));
+                            + printed(page ? page->firstPage : std::nullopt) + QStringLiteral("页～第")
+                            + printed(page ? page->lastPage : std::nullopt) + QStringLiteral("页"));
 }
 
 bool PageTest::askable(int index) const
 {
-    const RegionWidget *r = m_context.regions->region(index);
-    const std::optional<ItemInfo> item = r ? items::byId(r->tag()) : std::nullopt;
+    const std::optional<ItemInfo> item = m_context.regions->itemOf(index);
     if (!item || item->listening != QStringLiteral("可以选择"))
         return false;
     return m_kind == Listening ? !item->english.isEmpty() : !item->chinese.isEmpty();
@@ -174,9 +177,8 @@ void PageTest::regionClicked(int index)
     const RegionWidget *r = m_context.regions->region(index);
     if (!r || r->cursorKind() != RegionWidget::CursorKind::Choose || !m_waiting)
         return;
-    std::optional<ItemInfo> chosen = items::byId(r->tag());
-    const RegionWidget *q = m_context.regions->region(m_question);
-    const std::optional<ItemInfo> expected = q ? items::byId(q->tag()) : std::nullopt;
+    std::optional<ItemInfo> chosen = m_context.regions->itemOf(index);
+    const std::optional<ItemInfo> expected = m_context.regions->itemOf(m_question);
     if (!chosen || !expected)
         return;
     // An item without one of its texts answers with its group's first item's texts.
@@ -222,8 +224,7 @@ void PageTest::hint()
         return;
     m_feedback.hintGiven();
     showCounts();
-    const RegionWidget *q = m_context.regions->region(m_question);
-    if (const std::optional<ItemInfo> item = q ? items::byId(q->tag()) : std::nullopt) {
+    if (const std::optional<ItemInfo> item = m_context.regions->itemOf(m_question)) {
         const ItemInfo shown = m_kind == Listening ? items::stretchSource(*item) : *item;
         ExerciseFeedback::write(QStringLiteral("提示了，提示内容：") + shown.english);
     }

@@ -16,15 +16,9 @@ namespace korvana::reader {
 
 PointReading::PointReading(Context context, QObject *parent) : QObject(parent), m_context(std::move(context)) {}
 
-std::optional<ItemInfo> PointReading::itemOf(int index) const
-{
-    const RegionWidget *r = m_context.regions->region(index);
-    return r ? items::byId(r->tag()) : std::nullopt;
-}
-
 QString PointReading::bubbleText(int index)
 {
-    const std::optional<ItemInfo> item = itemOf(index);
+    const std::optional<ItemInfo> item = m_context.regions->itemOf(index);
     if (!item || !m_context.options->xianshitishi)
         return {};
     // The first item of a sentence group holds the text of the whole group; the bubble
@@ -69,7 +63,7 @@ void PointReading::regionHovered(int index)
         showItemBubble(text);
     // Hover reading looks at the item the bubble text came from: the group's first item
     // while the bubble is on, else the item itself.
-    std::optional<ItemInfo> item = itemOf(index);
+    std::optional<ItemInfo> item = m_context.regions->itemOf(index);
     if (item && item->action == ItemAction::Jump)
         emit jumpItemHovered(roundHalfEven(item->jumpTo));
     if (item && m_context.options->xianshitishi)
@@ -96,7 +90,7 @@ void PointReading::regionClicked(int index)
 
 void PointReading::clickRegion(int index, Presenting how)
 {
-    const std::optional<ItemInfo> item = itemOf(index);
+    const std::optional<ItemInfo> item = m_context.regions->itemOf(index);
     if (!item)
         return;
     if (item->action == ItemAction::Jump) {
@@ -164,7 +158,7 @@ void PointReading::regionsRebuilt()
 {
     if (!m_context.player->isPlaying())
         return;
-    if (const std::optional<ItemInfo> item = itemOf(m_currentRegion)) {
+    if (const std::optional<ItemInfo> item = m_context.regions->itemOf(m_currentRegion)) {
         m_context.regions->frameItems(m_currentRegion, items::ofGroup(item->group));
         m_context.regions->showFrames(true);
     }

@@ -80,8 +80,6 @@ signals:
     void jumpItemHovered(int printedPage);
 
 private:
-    // The region's item, found by the region's tag.
-    std::optional<ItemInfo> itemOf(int index) const;
     void showItemBubble(const QString &text);
 
     Context m_context;           // what this activity works with

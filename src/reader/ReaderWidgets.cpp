@@ -2,6 +2,8 @@
 
 #include "reader/ReaderPictures.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -33,6 +35,29 @@ QCursor drawnCursor(RegionWidget::CursorKind kind)
     return QCursor(pm, 3, 16);
 }
 
+// A region as a screen reader sees it: a push button named by its item's text, whose
+// press action clicks it as the pupil would.
+class RegionAccessible : public QAccessibleWidget
+{
+public:
+    explicit RegionAccessible(RegionWidget *region) : QAccessibleWidget(region, QAccessible::Button) {}
+
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString &action) override
+    {
+        auto *region = static_cast<RegionWidget *>(widget());
+        if (action == pressAction() && region->isEnabled())
+            emit region->clicked(region->index());
+    }
+};
+
+QAccessibleInterface *regionAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("korvana::reader::RegionWidget") && object && object->isWidgetType())
+        return new RegionAccessible(static_cast<RegionWidget *>(object));
+    return nullptr;
+}
+
 } // namespace
 
 QCursor regionCursor(RegionWidget::CursorKind kind)
@@ -56,6 +81,11 @@ QCursor regionCursor(RegionWidget::CursorKind kind)
 
 RegionWidget::RegionWidget(int index, QWidget *parent) : QWidget(parent), m_index(index)
 {
+    static const bool accessible = [] {
+        QAccessible::installFactory(regionAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessible)
     setObjectName(QStringLiteral("imgDianDu_%1").arg(index));
     setMouseTracking(true);
     setAttribute(Qt::WA_NoSystemBackground);

@@ -31,6 +31,12 @@ RegionWidget *RegionLayer::region(int index) const
     return m_regions[static_cast<size_t>(index)];
 }
 
+std::optional<ItemInfo> RegionLayer::itemOf(int index) const
+{
+    const RegionWidget *r = region(index);
+    return r ? items::byId(r->tag()) : std::nullopt;
+}
+
 int RegionLayer::indexOfItem(qlonglong id) const
 {
     for (int i = 1; i <= count(); ++i)
@@ -84,6 +90,8 @@ bool RegionLayer::rebuild(const std::vector<ItemInfo> &pageItems, const PageGeom
         }
         anyPlays = anyPlays || item.action == ItemAction::Play;
         r->setTag(item.idText);
+        // A screen reader reads the region as its item's English, or its Chinese.
+        r->setAccessibleName(item.english.isEmpty() ? item.chinese : item.english);
     }
     // Members left over from an earlier build of this page would hold stale items.
     while (count() > n) {

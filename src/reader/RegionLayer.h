@@ -39,6 +39,9 @@ public:
     int count() const { return static_cast<int>(m_regions.size()) - 1; }
     // Region 1..count(); nullptr otherwise.
     RegionWidget *region(int index) const;
+    // The item a region shows, found by the region's tag; none for a region that does not
+    // exist or whose item is gone.
+    std::optional<ItemInfo> itemOf(int index) const;
     // The lowest-numbered region showing this item; 0 when none does.
     int indexOfItem(qlonglong id) const;
     const std::vector<RegionWidget *> &regions() const { return m_regions; }

@@ -7,6 +7,7 @@
 #include "reader/frmDialog.h"
 #include "ui/PushButton.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -157,4 +158,24 @@ TEST_F(ReaderReview, APageWithoutPrintedNumbersDoesNotCountAsTheContents)
     QTest::mouseClick(w->controls().cmdFanYe[1], Qt::LeftButton);
     EXPECT_EQ(w->TiaoDaoYe(0), 1);
     EXPECT_EQ(key(), QStringLiteral("c"));
+}
+
+TEST_F(ReaderReview, AScreenReaderSeesRegionsAsButtonsNamedByTheirTextAndCanPressThem)
+{
+    korvana::test::ItemRow noEnglish = readerItem(2, "p", 2, QRect(600, 3000, 3000, 900), 3.0, 4.0);
+    noEnglish.english = QVariant();
+    loadBook({readerPage("p", 1, 2, 2)}, {readerItem(1, "p", 1, QRect(600, 600, 3000, 900), 1.0, 2.0), noEnglish});
+    start();
+    setOption(&ReaderOptions::yidaolangdu, false);
+    QAccessibleInterface *region = QAccessible::queryAccessibleInterface(w->regions().region(1));
+    ASSERT_TRUE(region);
+    EXPECT_EQ(region->role(), QAccessible::Button);
+    EXPECT_EQ(region->text(QAccessible::Name), QStringLiteral("Hello."));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(w->regions().region(2))->text(QAccessible::Name),
+              QStringLiteral("你好。"));
+    QSignalSpy played(w.get(), &frmXiaoXueEn::itemHandedOver);
+    ASSERT_TRUE(region->actionInterface());
+    region->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(played.count(), 1);
+    EXPECT_FLOAT_EQ(modBass::state().DuanQiDian, 1.0f);
 }
