@@ -8,7 +8,9 @@
 // take part). The reader runs offscreen on a 1920 x 1080 screen, where the page is fitted
 // to the height of the page area.
 //
-// BM_NextPage       cmdFanYe_Click(1) -> picShuYe->repaint() returned (a synchronous paint)
+// BM_NextPage       cmdFanYe_Click(1) -> picShuYe->repaint() returned (a synchronous paint),
+//                   turn after turn: the prefetch has had no time to make the next page
+//                   ready, so the turn waits for the worker or decodes the page itself
 // BM_NextPageThroughEvents  a mouse click on 下一页 through the window -> the event loop
 //                   has delivered the page picture's next paint
 // BM_NextPagePrefetched  as BM_NextPage, but each turn waits (untimed) until the next page
@@ -335,7 +337,8 @@ void BM_NextPagePrefetchedThroughEvents(benchmark::State &state)
     r.rewind();
     PaintCounter counter;
     r.window->controls().imgShuYe->installEventFilter(&counter);
-    const QPoint button = r.window->controls().cmdFanYe[1]->mapTo(r.window.get(), r.window->controls().cmdFanYe[1]->rect().center());
+    const auto *next = r.window->controls().cmdFanYe[1];
+    const QPoint button = next->mapTo(r.window.get(), next->rect().center());
     std::vector<double> turns;
     for (auto _ : state) {
         if (mdlDataBase::rsShuYe().absolutePosition() >= kPages)
@@ -430,7 +433,8 @@ void BM_TransitionFrame(benchmark::State &state)
     state.counters["median_ms"] = median(runs);
     state.counters["max_ms"] = runs.empty() ? 0 : *std::max_element(runs.begin(), runs.end());
 }
-BENCHMARK(BM_TransitionFrame)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(60);
+BENCHMARK(BM_TransitionFrame)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->UseManualTime()->Unit(benchmark::kMillisecond)
+    ->Iterations(60);
 
 void BM_TransitionDuration(benchmark::State &state)
 {

@@ -149,11 +149,14 @@ void PageNavigator::turn(int direction)
         m_context.changePage(*key);
         const TransitionKind kind =
             TransitionKind::turn(effect, direction == 0 ? TurnDirection::Previous : TurnDirection::Next);
-        if (animate && m_context.transition->start(kind, old, snapshotNewPage(), turnStep(c.lblBiLi->text()), enableAgain))
+        // The step follows the zoom, as the page's width does.
+        const int step = turnStep(c.lblBiLi->text());
+        if (animate && m_context.transition->start(kind, old, snapshotNewPage(), step, enableAgain))
             return;
     }
     enableAgain();
 }
+
 void PageNavigator::jumpBoxEntered()
 {
     QLineEdit *box = m_context.controls->txtTiaoYe;

@@ -45,12 +45,14 @@ QColor shownColour(QWidget *widget)
 
 bool near(const QColor &a, const QColor &b)
 {
-    return std::abs(a.red() - b.red()) <= 3 && std::abs(a.green() - b.green()) <= 3 && std::abs(a.blue() - b.blue()) <= 3;
+    return std::abs(a.red() - b.red()) <= 3 && std::abs(a.green() - b.green()) <= 3
+           && std::abs(a.blue() - b.blue()) <= 3;
 }
 
 QString stored(int member)
 {
-    return mdlIniFile::ReadIniString(QStringLiteral("shuye"), QStringLiteral("donghua%1").arg(member), QStringLiteral("-"));
+    return mdlIniFile::ReadIniString(QStringLiteral("shuye"), QStringLiteral("donghua%1").arg(member),
+                                     QStringLiteral("-"));
 }
 
 class TransitionsInReader : public Transitions
