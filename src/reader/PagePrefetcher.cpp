@@ -52,6 +52,7 @@ void PagePrefetcher::alsoWant(const Request &page)
 
 void PagePrefetcher::enqueue(const Request &page)
 {
+    followPageSize();
     if (page.key.isEmpty() || m_size.isEmpty())
         return;
     auto held = std::find_if(m_held.begin(), m_held.end(), [&](const Held &h) { return h.key == page.key; });
@@ -101,6 +102,7 @@ void PagePrefetcher::hold(const QString &key, const QPixmap &picture)
 
 QPixmap PagePrefetcher::picture(const QString &key)
 {
+    followPageSize();
     auto held = std::find_if(m_held.begin(), m_held.end(), [&](const Held &h) { return h.key == key; });
     if (held == m_held.end() || held->picture.size() != m_page->size())
         return {};
@@ -110,6 +112,7 @@ QPixmap PagePrefetcher::picture(const QString &key)
 
 QPixmap PagePrefetcher::pictureNow(const QString &key)
 {
+    followPageSize();
     const auto pending = m_pending.constFind(key);
     if (pending != m_pending.constEnd() && pending->sizeGeneration == m_sizeGeneration) {
         // Still queued: taken back, the caller decodes it at once. Begun: its end is nearer
@@ -138,10 +141,17 @@ void PagePrefetcher::setDisplaySize(QSize size)
     emit dropped();
 }
 
+void PagePrefetcher::followPageSize()
+{
+    // A hidden page is resized without a resize event until it shows: its size is looked at
+    // before each use too.
+    setDisplaySize(m_page->size());
+}
+
 bool PagePrefetcher::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_page && event->type() == QEvent::Resize)
-        setDisplaySize(m_page->size());
+        followPageSize();
     return QObject::eventFilter(watched, event);
 }
 

@@ -90,6 +90,7 @@ private:
     void arrived(const QString &key, quint64 request);
     void hold(const QString &key, const QPixmap &picture);
     void setDisplaySize(QSize size);
+    void followPageSize();
 
     QWidget *m_page;                                // imgShuYe: its size is the display size
     QSize m_size;                                   // the display size the pictures are made at

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QSignalSpy>
 
 using korvana::test::PageRow;
 using korvana::test::readerPage;
@@ -297,6 +298,43 @@ TEST_F(TransitionsInReader, HoveringAJumpItemMakesItsPageReady)
     ASSERT_TRUE(waitFor([&] { return !prefetcher->picture(QStringLiteral("5")).isNull(); }, 5000));
     // The cursor stayed on the page shown.
     EXPECT_EQ(mdlDataBase::rsShuYe().absolutePosition(), 2);
+}
+
+TEST(PagePrefetching, HoldsAFewPagesAtTheShownSizeAndDropsThemOnResize)
+{
+    QLabel page;
+    page.resize(40, 50);
+    PagePrefetcher prefetcher(&page);
+    QSignalSpy dropped(&prefetcher, &PagePrefetcher::dropped);
+    const auto request = [](int n) {
+        return PagePrefetcher::Request{QString::number(n), korvana::test::pagePicture(400, 500, colourOf(QString::number(n)))};
+    };
+    // Six pages one after another, and bytes that are no picture.
+    for (int n = 1; n <= 6; ++n) {
+        prefetcher.alsoWant(request(n));
+        ASSERT_TRUE(waitFor([&] { return prefetcher.idle(); }, 5000)) << n;
+    }
+    prefetcher.alsoWant({QStringLiteral("7"), QByteArray("not a picture")});
+    ASSERT_TRUE(waitFor([&] { return prefetcher.idle(); }, 5000));
+    QStringList held;
+    for (int n = 1; n <= 7; ++n)
+        if (const QPixmap p = prefetcher.picture(QString::number(n)); !p.isNull()) {
+            held << QString::number(n);
+            EXPECT_EQ(p.size(), QSize(40, 50));
+            EXPECT_TRUE(near(p.toImage().pixelColor(20, 25), colourOf(QString::number(n))));
+        }
+    // The least recently used go first.
+    EXPECT_EQ(held, QStringList({QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6")}));
+
+    // A new size (of a hidden page: no resize event) drops them all.
+    page.resize(30, 40);
+    for (int n = 1; n <= 6; ++n)
+        EXPECT_TRUE(prefetcher.picture(QString::number(n)).isNull()) << n;
+    EXPECT_EQ(dropped.count(), 1);
+    // Made again at the new size when wanted again.
+    prefetcher.want({request(2)});
+    ASSERT_TRUE(waitFor([&] { return !prefetcher.picture(QStringLiteral("2")).isNull(); }, 5000));
+    EXPECT_EQ(prefetcher.picture(QStringLiteral("2")).size(), QSize(30, 40));
 }
 
 TEST(PageTransitionDrawing, AFrameCopiesTheOldAndNewPageWhereTheGeometrySays)
