@@ -1,4 +1,5 @@
 // KorvanaMain: the point-reading program.
+#include "drills/DrillLauncher.h"
 #include "extras/frmMeiRiYiTie.h"
 #include "reader/ReaderControls.h"
 #include "reader/frmSplash.h"
@@ -22,16 +23,20 @@ int main(int argc, char **argv)
         return 0;
     frmXiaoXueEn reader;
     reader.Form_Load(&splash);
+    const korvana::reader::ReaderControls &controls = reader.controls();
 
     // The settings panel: a hidden child of the reader, set from the settings file, whose
     // every change the reader takes at once.
     frmPeiZhi settings;
-    const korvana::reader::ReaderControls &controls = reader.controls();
     settings.Form_Load(&reader, controls.picShuYe, controls.cmdPeiZhi, controls.imgBackShuYe->pixmap());
     reader.setOptions(settings.options());
     QObject::connect(&settings, &frmPeiZhi::optionsChanged, &reader,
                      [&reader](const ReaderOptions &options) { reader.setOptions(options); });
     QObject::connect(controls.cmdPeiZhi, &QPushButton::clicked, &settings, &frmPeiZhi::cmdPeiZhi_Click);
+
+    // 单词 and 排序 open the word drill and the sentence drill (the launcher is a child of
+    // the reader and makes each window on first use).
+    new korvana::drills::DrillLauncher(reader);
 
     reader.show();
 

@@ -59,6 +59,7 @@ inline constexpr OnOffKey dancizhongwen{"danci", "dancizhongwen", true};
 inline constexpr OnOffKey chucuochongdu{"danci", "chucuochongdu", true};
 inline constexpr OnOffKey daziyinxiao{"danci", "daziyinxiao", true};
 inline constexpr OnOffKey shunxu0{"danci", "shunxu0", true}; // on: textbook order; off: random
+inline constexpr OnOffKey shunxu1{"danci", "shunxu1", false}; // written beside shunxu0, never read
 } // namespace danci
 
 namespace paixu {
@@ -67,6 +68,12 @@ inline constexpr OnOffKey zhongwen{"paixu", "zhongwen", true};
 inline constexpr OnOffKey huluedaxie{"paixu", "huluedaxie", true};
 inline constexpr OnOffKey langduyingwen{"paixu", "langduyingwen", true};
 } // namespace paixu
+
+namespace fanyi {
+// Where the translation lookup sends its requests: scheme, host and port, the path is fixed.
+// The default names a host that does not exist, so a lookup fails quietly until it is set.
+inline constexpr TextKey fuwuqi{"fanyi", "fuwuqi", "http://fanyi.korvana.example"};
+} // namespace fanyi
 
 namespace meiriyitie {
 inline constexpr IntKey dangqian{"meiriyitie", "dangqian", 0};

@@ -204,9 +204,10 @@ void ReaderControls::build(QWidget *window)
     window->setMinimumSize(toPx(kSidePanelTwips) + 120, 420);
 }
 
-void ReaderControls::layoutSidePanel()
+QHash<QString, QRect> ReaderControls::sidePanelGeometry()
 {
-    // Positions in pixels inside the side panel (150 px wide).
+    // Positions in pixels inside the side panel (150 px wide), row by row.
+    QHash<QString, QRect> at;
     const int m = 8;
     const int full = 134;
     const int half = 65;
@@ -219,59 +220,69 @@ void ReaderControls::layoutSidePanel()
         return top;
     };
     int t = row(h);
-    cmdFanYe[0]->setGeometry(m, t, half, h);
-    cmdFanYe[1]->setGeometry(m + half + 4, t, half, h);
+    at[QStringLiteral("cmdFanYe_0")] = QRect(m, t, half, h);
+    at[QStringLiteral("cmdFanYe_1")] = QRect(m + half + 4, t, half, h);
     t = row(h);
-    txtTiaoYe->setGeometry(m, t, 50, h);
-    cmdTiaoYe->setGeometry(m + 54, t, full - 54, h);
-    cmdMuLu->setGeometry(m, row(h), full, h);
+    at[QStringLiteral("txtTiaoYe")] = QRect(m, t, 50, h);
+    at[QStringLiteral("cmdTiaoYe")] = QRect(m + 54, t, full - 54, h);
+    at[QStringLiteral("cmdMuLu")] = QRect(m, row(h), full, h);
     y += 4;
-    cmdQuanDu->setGeometry(m, row(h), full, h);
+    at[QStringLiteral("cmdQuanDu")] = QRect(m, row(h), full, h);
     t = row(h);
-    cmdTingLi[0]->setGeometry(m, t, half, h);
-    cmdTingLi[1]->setGeometry(m + half + 4, t, half, h);
+    at[QStringLiteral("cmdTingLi_0")] = QRect(m, t, half, h);
+    at[QStringLiteral("cmdTingLi_1")] = QRect(m + half + 4, t, half, h);
     t = row(h);
-    cmdTingLiTiShi->setGeometry(m, t, third, h);
-    cmdTingLiChongDu->setGeometry(m + third + 4, t, third + 2, h);
-    cmdTingLiTingZhi->setGeometry(m + 2 * third + 10, t, third, h);
+    at[QStringLiteral("cmdTingLiTiShi")] = QRect(m, t, third, h);
+    at[QStringLiteral("cmdTingLiChongDu")] = QRect(m + third + 4, t, third + 2, h);
+    at[QStringLiteral("cmdTingLiTingZhi")] = QRect(m + 2 * third + 10, t, third, h);
     for (int i = 0; i < 4; ++i) {
         if (i % 2 == 0)
             t = row(14);
-        lblDuiCuo[static_cast<size_t>(i)]->setGeometry(m + (i % 2) * (half + 4), t, half, 14);
+        at[QStringLiteral("lblDuiCuo_%1").arg(i)] = QRect(m + (i % 2) * (half + 4), t, half, 14);
     }
     y += 4;
     t = row(h);
-    cmdDanCi->setGeometry(m, t, half, h);
-    cmdTiGao->setGeometry(m + half + 4, t, half, h);
+    at[QStringLiteral("cmdDanCi")] = QRect(m, t, half, h);
+    at[QStringLiteral("cmdTiGao")] = QRect(m + half + 4, t, half, h);
     t = row(h);
-    cmdGenDu->setGeometry(m, t, half, h);
-    cmdDongHua->setGeometry(m + half + 4, t, half, h);
+    at[QStringLiteral("cmdGenDu")] = QRect(m, t, half, h);
+    at[QStringLiteral("cmdDongHua")] = QRect(m + half + 4, t, half, h);
     t = row(h);
-    cmdXueXiJiLu->setGeometry(m, t, half, h);
-    cmdPeiZhi->setGeometry(m + half + 4, t, half, h);
+    at[QStringLiteral("cmdXueXiJiLu")] = QRect(m, t, half, h);
+    at[QStringLiteral("cmdPeiZhi")] = QRect(m + half + 4, t, half, h);
     t = row(26);
     for (int i = 0; i < 3; ++i)
-        imgDongHua[static_cast<size_t>(i)]->setGeometry(m + i * 46, t, 42, 26);
+        at[QStringLiteral("imgDongHua_%1").arg(i)] = QRect(m + i * 46, t, 42, 26);
     y += 4;
     t = row(14);
-    picCeBian->findChild<QLabel *>(QStringLiteral("lblYinLiangMing"))->setGeometry(m, t, half - 20, 14);
-    picCeBian->findChild<QLabel *>(QStringLiteral("lblYuSuMing"))->setGeometry(m + half, t, half - 20, 14);
+    at[QStringLiteral("lblYinLiangMing")] = QRect(m, t, half - 20, 14);
+    at[QStringLiteral("lblYuSuMing")] = QRect(m + half, t, half - 20, 14);
     y -= 4;
     t = row(28);
-    lblYinLiang->setGeometry(m, t, half - 20, 28);
-    lblYuSu->setGeometry(m + half, t, half - 20, 28);
+    at[QStringLiteral("lblYinLiang")] = QRect(m, t, half - 20, 28);
+    at[QStringLiteral("lblYuSu")] = QRect(m + half, t, half - 20, 28);
     // The speed hint's bubble hangs below the two listener labels, pointing at them without
     // hiding them.
-    picTiShi->setGeometry(m, t, 2 * half - 20, 28);
+    at[QStringLiteral("picTiShi")] = QRect(m, t, 2 * half - 20, 28);
     t = row(120);
-    imgSound[0]->setGeometry(m, t, 48, 48);
-    imgSound[1]->setGeometry(m, t, 48, 48);
-    imgMP3->setGeometry(m + 60, t, 24, 120);
-    shpMP3->setGeometry(0, 0, 24, 120);
-    picMP3->setGeometry(0, 0, 24, 0);
-    lblBiLi->setGeometry(m + 92, t + 46, 44, 24);
-    cmdQuanPing->setGeometry(m, row(h), full, h);
-    cmdTiaoShi->setGeometry(m, row(h), full, h);
+    at[QStringLiteral("imgSound_0")] = QRect(m, t, 48, 48);
+    at[QStringLiteral("imgSound_1")] = QRect(m, t, 48, 48);
+    at[QStringLiteral("imgMP3")] = QRect(m + 60, t, 24, 120);
+    at[QStringLiteral("lblBiLi")] = QRect(m + 92, t + 46, 44, 24);
+    at[QStringLiteral("cmdQuanPing")] = QRect(m, row(h), full, h);
+    at[QStringLiteral("cmdTiaoShi")] = QRect(m, row(h), full, h);
+    return at;
+}
+
+void ReaderControls::layoutSidePanel()
+{
+    const QHash<QString, QRect> at = sidePanelGeometry();
+    for (QWidget *w : picCeBian->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        if (const auto place = at.constFind(w->objectName()); place != at.cend())
+            w->setGeometry(*place);
+    // The progress bar's frame and fill lie inside the bar.
+    shpMP3->setGeometry(0, 0, imgMP3->width(), imgMP3->height());
+    picMP3->setGeometry(0, 0, imgMP3->width(), 0);
 }
 
 } // namespace korvana::reader

@@ -4,6 +4,8 @@
 // that own a concern are handed the controls they drive. The page regions and their frames
 // belong to RegionLayer.
 
+#include <QHash>
+#include <QRect>
 #include <QTimer>
 
 #include <vector>
@@ -25,6 +27,10 @@ struct ReaderControls
 {
     // Width of the side panel in twips.
     static constexpr int kSidePanelTwips = 2250;
+
+    // Where the side panel's controls lie, in pixels of the panel, by objectName: the one
+    // layout the window applies and tests that click the panel from outside read.
+    static QHash<QString, QRect> sidePanelGeometry();
 
     // Creates every control as a child of window; window filters the events of the page
     // area, the page picture, the jump box and the two listener labels.

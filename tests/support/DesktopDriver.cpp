@@ -10,6 +10,10 @@
 #include <QThread>
 
 #include "content/ProgramEnv.h"
+#include "reader/ReaderControls.h"
+#include "content/mdlDataBase.h"
+
+#include <QJsonDocument>
 
 #include <gtest/gtest.h>
 
@@ -137,6 +141,16 @@ std::vector<float> DeviceOutput::levels(qint64 from, qint64 to) const
         return out;
     }
 
+bool DeviceOutput::quietFor(double seconds) const
+{
+    const qint64 n = frames();
+    const auto span = static_cast<qint64>(seconds * kDeviceRate);
+    if (n < span)
+        return false;
+    const std::vector<float> l = levels(n - span, n);
+    return std::none_of(l.begin(), l.end(), [](float v) { return v > kSilence; });
+}
+
 std::optional<qint64> DeviceOutput::firstSound(qint64 from) const
     {
         const std::vector<float> l = levels(from, frames());
@@ -197,6 +211,153 @@ std::vector<float> soundingPart(const Pcm &pcm, double from, double to)
     return begin < end ? std::vector<float>(begin, end) : std::vector<float>();
 }
 
+std::optional<SoundMatch> matchFirstSound(const std::vector<float> &heard, qint64 from, const Sound &expected)
+{
+    const auto size = static_cast<qint64>(heard.size());
+    qint64 onset = std::max<qint64>(from, 0);
+    while (onset < size && heard[static_cast<size_t>(onset)] <= kSilence)
+        ++onset;
+    const auto length = static_cast<qint64>(std::llround(expected.seconds() * kDeviceRate));
+    // The smear of the resampler and of the MP3 decoder around the first and last sound.
+    const qint64 smear = kDeviceRate / 20;
+    if (onset >= size || onset + length + smear > size || length == 0)
+        return std::nullopt;
+    SoundMatch m;
+    m.onset = onset;
+    m.end = onset + 1;
+    for (qint64 i = onset; i < onset + length + smear; ++i)
+        if (heard[static_cast<size_t>(i)] > kSilence)
+            m.end = i + 1;
+    const auto first = heard.begin() + onset;
+    m.likeness = correlation(envelope(std::vector<float>(first, first + length), kDeviceRate),
+                             envelope(expected.levels, expected.rate));
+    return m;
+}
+
+qint64 pastMatch(const SoundMatch &match, const Sound &expected)
+{
+    return match.onset + static_cast<qint64>(std::llround(expected.seconds() * kDeviceRate)) + kDeviceRate / 20;
+}
+
+Pcm readWav(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = f.readAll();
+    auto u32 = [&](qsizetype at) {
+        std::uint32_t v = 0;
+        std::memcpy(&v, bytes.constData() + at, sizeof(v));
+        return v;
+    };
+    auto u16 = [&](qsizetype at) {
+        std::uint16_t v = 0;
+        std::memcpy(&v, bytes.constData() + at, sizeof(v));
+        return v;
+    };
+    if (bytes.size() < 12 || !bytes.startsWith("RIFF") || bytes.mid(8, 4) != "WAVE")
+        return {};
+    Pcm pcm;
+    int bits = 0;
+    for (qsizetype at = 12; at + 8 <= bytes.size();) {
+        const QByteArray id = bytes.mid(at, 4);
+        const qsizetype size = u32(at + 4);
+        const qsizetype body = at + 8;
+        if (body + size > bytes.size())
+            return {};
+        if (id == "fmt " && size >= 16) {
+            if (u16(body) != 1)
+                return {};
+            pcm.channels = u16(body + 2);
+            pcm.rate = static_cast<int>(u32(body + 4));
+            bits = u16(body + 14);
+        } else if (id == "data" && bits == 16 && pcm.channels > 0) {
+            pcm.samples.resize(static_cast<size_t>(size) / sizeof(std::int16_t));
+            std::memcpy(pcm.samples.data(), bytes.constData() + body, pcm.samples.size() * sizeof(std::int16_t));
+            return pcm;
+        }
+        at = body + size + (size % 2);
+    }
+    return {};
+}
+
+double jsonNumber(const QJsonValue &v)
+{
+    return v.isDouble() ? v.toDouble() : v.toString().toDouble();
+}
+
+qsizetype pageWithPrinted(const QJsonArray &pages, int printed)
+{
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        const QJsonObject p = pages.at(i).toObject();
+        if (jsonNumber(p[QStringLiteral("起始页数")]) == printed || jsonNumber(p[QStringLiteral("结束页数")]) == printed)
+            return i;
+    }
+    return -1;
+}
+
+QRectF fittedPage(double areaW, double areaH, double yeKuan, double yeGao, double pageRight, double pageBottom)
+{
+    double w = 0;
+    double h = 0;
+    if (areaW / areaH >= yeKuan / yeGao) {
+        h = areaH;
+        w = areaH / yeGao * yeKuan;
+    } else {
+        w = areaW;
+        h = areaW / yeKuan * yeGao;
+    }
+    w = std::round(w);
+    h = std::round(h);
+    if (w > pageRight) {
+        w = pageRight;
+        h = pageBottom;
+    }
+    return QRectF(std::round((areaW - w) / 2), std::round((areaH - h) / 2), w, h);
+}
+
+ReaderScreen::ReaderScreen(QRect window, const QJsonObject &firstPage)
+    : m_window(window),
+      m_designW(jsonNumber(firstPage[QStringLiteral("坐标宽")]) - jsonNumber(firstPage[QStringLiteral("坐标左")])),
+      m_designH(jsonNumber(firstPage[QStringLiteral("坐标高")]) - jsonNumber(firstPage[QStringLiteral("坐标上")]))
+{
+}
+
+QRect ReaderScreen::pageArea() const
+{
+    return QRect(m_window.left(), m_window.top(), m_window.width() - kSidePanelPx, m_window.height());
+}
+
+QPoint ReaderScreen::itemCentre(const QJsonObject &page, const QJsonObject &item) const
+{
+    const double areaW = (m_window.width() - kSidePanelPx) * kTwipsPerPixel;
+    const double areaH = m_window.height() * kTwipsPerPixel;
+    const double pageW = jsonNumber(page[QStringLiteral("坐标宽")]) - jsonNumber(page[QStringLiteral("坐标左")]);
+    const double pageH = jsonNumber(page[QStringLiteral("坐标高")]) - jsonNumber(page[QStringLiteral("坐标上")]);
+    const QRectF fitted = fittedPage(areaW, areaH, m_designW, m_designH, jsonNumber(page[QStringLiteral("坐标宽")]),
+                                     jsonNumber(page[QStringLiteral("坐标高")]));
+    const double scaleX = fitted.width() / pageW;
+    const double scaleY = fitted.height() / pageH;
+    const double cx = fitted.left()
+                      + (jsonNumber(item[QStringLiteral("坐标左")]) + jsonNumber(item[QStringLiteral("坐标宽")]) / 2) * scaleX;
+    const double cy = fitted.top()
+                      + (jsonNumber(item[QStringLiteral("坐标上")]) + jsonNumber(item[QStringLiteral("坐标高")]) / 2) * scaleY;
+    return QPoint(m_window.left() + static_cast<int>(cx / kTwipsPerPixel),
+                  m_window.top() + static_cast<int>(cy / kTwipsPerPixel));
+}
+
+QRect ReaderScreen::control(const QString &objectName) const
+{
+    return readerControl(m_window, objectName);
+}
+
+QRect readerControl(QRect window, const QString &objectName)
+{
+    const QRect inPanel = korvana::reader::ReaderControls::sidePanelGeometry().value(objectName);
+    EXPECT_FALSE(inPanel.isEmpty()) << "no side-panel control " << objectName.toStdString();
+    return inPanel.translated(window.right() - ReaderScreen::kSidePanelPx + 1, window.top());
+}
+
 InstalledProgram::InstalledProgram(const QString &installDir) : m_program(m_dir.filePath(QStringLiteral("program")))
 {
     // A fresh copy, so that no earlier run's diary or settings are found.
@@ -247,6 +408,75 @@ bool InstalledProgram::start()
 ToolResult InstalledProgram::book(const QStringList &args) const
 {
     return runTool(file(QStringLiteral("korvana-book")), args);
+}
+
+QJsonObject InstalledProgram::inspect() const
+{
+    const ToolResult r = book({QStringLiteral("inspect"), file(QStringLiteral("korvana.dat"))});
+    EXPECT_EQ(r.exitCode, 0);
+    return QJsonDocument::fromJson(r.out.toUtf8()).object();
+}
+
+Pcm InstalledProgram::unitTrack(const QString &key) const
+{
+    mdlDataBase::LoadOptions options;
+    options.correctionsFile = QString();
+    const bool loaded = mdlDataBase::LoadContentFile(file(QStringLiteral("korvana.dat")), options);
+    EXPECT_TRUE(loaded);
+    korvana::RecordSet &tracks = mdlDataBase::rsDanYuanYinPin();
+    QByteArray bytes;
+    if (loaded) {
+        tracks.moveFirst();
+        if (tracks.find(QStringLiteral("单元音频号=") + korvana::RecordSet::textLiteral(key)))
+            bytes = tracks.value(QStringLiteral("单元音频")).toByteArray();
+    }
+    mdlDataBase::resetBook();
+    EXPECT_FALSE(bytes.isEmpty()) << "no unit track " << key.toStdString();
+    return decodeMp3(bytes);
+}
+
+Sound InstalledProgram::effect(const QString &name) const
+{
+    const Pcm pcm = readWav(QDir(file(QStringLiteral("xiaoguo"))).filePath(name));
+    EXPECT_GT(pcm.rate, 0) << "no effect " << name.toStdString();
+    const double seconds = pcm.rate ? static_cast<double>(pcm.frames()) / pcm.rate : 0;
+    return Sound{name, soundingPart(pcm, 0, seconds), pcm.rate};
+}
+
+QString InstalledProgram::openReader(QRect &geometry)
+{
+    // Keep the pointer off the window while it opens.
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
+    if (!start())
+        return {};
+    // The reader's first layout pass shows the speed hint and reopens the saved page in the
+    // same step: once the hint is on the screen, the page is in place for the next input.
+    QString reader;
+    if (!waitUntil([&] {
+            reader = windowsNamed(QStringLiteral("^小学英语点读 \\[")).value(0);
+            return !reader.isEmpty() && !windowsNamed(QStringLiteral("调整朗读语速")).isEmpty();
+        }, 60000))
+        return {};
+    // Let the window manager finish placing it: the same geometry twice in a row.
+    const bool settled = waitUntil([&] {
+        const QRect a = windowRect(reader);
+        QThread::msleep(300);
+        geometry = windowRect(reader);
+        return a == geometry && geometry.width() > ReaderScreen::kSidePanelPx;
+    }, 20000);
+    return settled ? reader : QString();
+}
+
+QString InstalledProgram::diaryOfTheDay() const
+{
+    const QDir diaries(file(QStringLiteral("xuexijilu")));
+    const QStringList days = diaries.entryList({QStringLiteral("????_??_??.txt")}, QDir::Files);
+    EXPECT_EQ(days.size(), 1) << "diary files: " << diaries.entryList(QDir::Files).join(QLatin1Char(' ')).toStdString();
+    if (days.isEmpty())
+        return {};
+    const ToolResult diary = book({QStringLiteral("diary"), diaries.filePath(days.first())});
+    EXPECT_EQ(diary.exitCode, 0) << diary.out.toStdString();
+    return diary.out;
 }
 
 } // namespace korvana::test

@@ -7,6 +7,9 @@
 #include "ReferenceDecode.h"
 
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QRect>
@@ -65,6 +68,8 @@ public:
     std::vector<float> levels(qint64 from, qint64 to) const;
     // The first frame at or after `from` that is not silent.
     std::optional<qint64> firstSound(qint64 from) const;
+    // The device has been silent for the last `seconds`.
+    bool quietFor(double seconds) const;
 
 private:
     QString m_path; // the disk device's output file
@@ -77,6 +82,73 @@ double correlation(const std::vector<double> &a, const std::vector<double> &b);
 // The sounding part of [from, to) seconds of a decoded track, as per-frame levels (the
 // larger channel, full scale 1).
 std::vector<float> soundingPart(const Pcm &pcm, double from, double to);
+
+// Per-frame levels of a sound as it should be heard: a stretch of a unit track or an effect.
+struct Sound
+{
+    QString name;              // what it is, for messages
+    std::vector<float> levels; // the sounding part, per frame (the larger channel, full scale 1)
+    int rate = 0;              // frames per second of `levels`
+    double seconds() const { return rate ? static_cast<double>(levels.size()) / rate : 0; }
+};
+
+// A heard sound compared with an expected one.
+struct SoundMatch
+{
+    qint64 onset = 0;    // the heard sound's first frame, an index into the heard levels
+    qint64 end = 0;      // one past its last sounding frame within the expected length
+    double likeness = 0; // correlation of the loudness envelopes
+    double seconds() const { return static_cast<double>(end - onset) / kDeviceRate; }
+};
+
+// Compares the first sound at or after `from` in the device levels `heard` with `expected`,
+// over the expected length and a little more (the resampler's and the decoder's smear).
+// Nothing while `heard` does not yet reach that far past the onset, or holds no sound.
+std::optional<SoundMatch> matchFirstSound(const std::vector<float> &heard, qint64 from, const Sound &expected);
+// The index just past a matched sound, where the next sound may start.
+qint64 pastMatch(const SoundMatch &match, const Sound &expected);
+
+// A 16-bit PCM WAV file; empty when it is not one.
+Pcm readWav(const QString &path);
+
+// A number in `korvana-book inspect`'s output, stored as a number or as text.
+double jsonNumber(const QJsonValue &v);
+
+// The index of the inspected page that carries this printed page number; -1 when none.
+qsizetype pageWithPrinted(const QJsonArray &pages, int printed);
+
+// Where things are in the reader window on the screen: the side panel (150 pixels) at the
+// right, the page area to its left with the page's picture fitted into it as the reader
+// lays it out. Pages and items are `korvana-book inspect` objects.
+class ReaderScreen
+{
+public:
+    static constexpr int kSidePanelPx = 150;
+    static constexpr int kTwipsPerPixel = 15;
+
+    // `firstPage` gives the design size of every page.
+    ReaderScreen(QRect window, const QJsonObject &firstPage);
+
+    QRect window() const { return m_window; }
+    QRect pageArea() const;
+    // The centre of an item's region on the shown page.
+    QPoint itemCentre(const QJsonObject &page, const QJsonObject &item) const;
+    // Where a control of the side panel (by objectName) lies on the screen.
+    QRect control(const QString &objectName) const;
+
+private:
+    QRect m_window;      // the reader's inner rectangle on the screen
+    double m_designW = 0; // the first page's width, twips
+    double m_designH = 0; // the first page's height, twips
+};
+
+// Where a control of the reader's side panel (by objectName) lies on the screen, for a
+// reader window whose inner rectangle is `window`: from the layout the reader applies.
+QRect readerControl(QRect window, const QString &objectName);
+
+// The page's fitted picture inside the page area (all in twips), as the reader lays it out:
+// the book's design size scaled to the area, never wider than the page, centred.
+QRectF fittedPage(double areaW, double areaH, double yeKuan, double yeGao, double pageRight, double pageBottom);
 
 // A copy of the installed program folder in a temporary folder of its own, started as the
 // pupil would start it: its own home, temporary and XDG folders, SDL's disk device as the
@@ -98,6 +170,17 @@ public:
     QProcess &process() { return m_process; }
     // Runs the program's korvana-book with these arguments.
     ToolResult book(const QStringList &args) const;
+    // The book as `korvana-book inspect` reports it.
+    QJsonObject inspect() const;
+    // A unit track as the book stores it, decoded from its first sample.
+    Pcm unitTrack(const QString &key) const;
+    // The sounding part of an effect from the program's xiaoguo folder.
+    Sound effect(const QString &name) const;
+    // Starts the program and waits until the reader is on the screen, its first layout done
+    // (the speed hint shows) and its geometry settled; the window's id, empty on failure.
+    QString openReader(QRect &geometry);
+    // The only day of the diary, as `korvana-book diary` shows it.
+    QString diaryOfTheDay() const;
 
 private:
     QTemporaryDir m_dir; // everything of this run

@@ -8,7 +8,6 @@
 #include "AudioTestSupport.h"
 #include "DesktopDriver.h"
 #include "content/ProgramEnv.h"
-#include "content/mdlDataBase.h"
 #include "content/mdlIniFile.h"
 
 #include <QDir>
@@ -16,7 +15,6 @@
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
@@ -36,37 +34,7 @@ namespace {
 
 using namespace korvana::test;
 
-constexpr int kTwipsPerPixel = 15;
-constexpr int kSidePanelPx = 150;   // the reader's side panel
 const QString kTitle = QStringLiteral("小学英语点读");
-
-double number(const QJsonValue &v)
-{
-    return v.isDouble() ? v.toDouble() : v.toString().toDouble();
-}
-
-// The page's fitted picture inside the page area (all in twips), as the reader lays it out:
-// the book's design size (its first page) scaled to the area, never wider than the page,
-// centred.
-QRectF fittedPage(double areaW, double areaH, double yeKuan, double yeGao, double pageRight, double pageBottom)
-{
-    double w = 0;
-    double h = 0;
-    if (areaW / areaH >= yeKuan / yeGao) {
-        h = areaH;
-        w = areaH / yeGao * yeKuan;
-    } else {
-        w = areaW;
-        h = areaW / yeKuan * yeGao;
-    }
-    w = std::round(w);
-    h = std::round(h);
-    if (w > pageRight) {
-        w = pageRight;
-        h = pageBottom;
-    }
-    return QRectF(std::round((areaW - w) / 2), std::round((areaH - h) / 2), w, h);
-}
 
 class ReaderEndToEnd : public ::testing::Test
 {
@@ -89,61 +57,22 @@ protected:
         }
     }
 
-    QJsonObject inspectBook()
-    {
-        const ToolResult r = m_run.book({QStringLiteral("inspect"), m_run.file(QStringLiteral("korvana.dat"))});
-        EXPECT_EQ(r.exitCode, 0);
-        return QJsonDocument::fromJson(r.out.toUtf8()).object();
-    }
-
-    // The page's unit track as the book stores it, decoded from its first sample.
-    korvana::test::Pcm unitTrack(const QString &key)
-    {
-        mdlDataBase::LoadOptions options;
-        options.correctionsFile = QString();
-        const bool loaded = mdlDataBase::LoadContentFile(m_run.file(QStringLiteral("korvana.dat")), options);
-        EXPECT_TRUE(loaded);
-        korvana::RecordSet &tracks = mdlDataBase::rsDanYuanYinPin();
-        QByteArray bytes;
-        if (loaded) {
-            tracks.moveFirst();
-            if (tracks.find(QStringLiteral("单元音频号=") + korvana::RecordSet::textLiteral(key)))
-                bytes = tracks.value(QStringLiteral("单元音频")).toByteArray();
-        }
-        mdlDataBase::resetBook();
-        EXPECT_FALSE(bytes.isEmpty()) << "no unit track " << key.toStdString();
-        return korvana::test::decodeMp3(bytes);
-    }
-
     InstalledProgram m_run{QStringLiteral(KORVANA_E2E_INSTALL_DIR)};
     QString m_audio = m_run.audioPath();
-    QString m_program = m_run.folder();
     QProcess &m_reader = m_run.process();
 };
 
 TEST_F(ReaderEndToEnd, PupilReadsASentenceTurnsThePageAndQuits)
 {
     // The book as the program will load it.
-    const QJsonObject book = inspectBook();
+    const QJsonObject book = m_run.inspect();
     ASSERT_TRUE(book.value(QStringLiteral("loaded")).toBool());
     const QJsonArray pages = book.value(QStringLiteral("pages")).toArray();
     ASSERT_GE(pages.size(), 2);
-    // Pages come in reading order; the first gives the design size of every page.
-    const QJsonObject first = pages.first().toObject();
-    const double yeKuan = number(first[QStringLiteral("坐标宽")]) - number(first[QStringLiteral("坐标左")]);
-    const double yeGao = number(first[QStringLiteral("坐标高")]) - number(first[QStringLiteral("坐标上")]);
     // With no settings the reader reopens printed page 2.
-    QJsonObject shown;
-    qsizetype shownIndex = -1;
-    for (qsizetype i = 0; i < pages.size(); ++i) {
-        const QJsonObject p = pages.at(i).toObject();
-        if (number(p[QStringLiteral("起始页数")]) == 2 || number(p[QStringLiteral("结束页数")]) == 2) {
-            shown = p;
-            shownIndex = i;
-            break;
-        }
-    }
+    const qsizetype shownIndex = pageWithPrinted(pages, 2);
     ASSERT_GE(shownIndex, 0) << "no page carries printed page 2";
+    const QJsonObject shown = pages.at(shownIndex).toObject();
     ASSERT_LT(shownIndex + 1, pages.size()) << "the page shown first has no next page";
     const QJsonObject next = pages.at(shownIndex + 1).toObject();
     const QString shownKey = shown[QStringLiteral("书页号")].toString();
@@ -156,51 +85,25 @@ TEST_F(ReaderEndToEnd, PupilReadsASentenceTurnsThePageAndQuits)
         if (it[QStringLiteral("书页号")].toString() == shownKey && it[QStringLiteral("点击执行")].toString() == QStringLiteral("播放录音")
             && it[QStringLiteral("关联序号")].isNull() && it[QStringLiteral("英文")].isString()
             && it[QStringLiteral("中文描述")].isString() && it[QStringLiteral("英文")].toString().contains(QLatin1Char(' '))
-            && number(it[QStringLiteral("音频起点")]) > 1.0) {
+            && jsonNumber(it[QStringLiteral("音频起点")]) > 1.0) {
             item = it;
             break;
         }
     }
     ASSERT_FALSE(item.isEmpty()) << "no plain sentence on page " << shownKey.toStdString();
-    const double stretch = number(item[QStringLiteral("音频终点")]) - number(item[QStringLiteral("音频起点")]);
+    const double stretch = jsonNumber(item[QStringLiteral("音频终点")]) - jsonNumber(item[QStringLiteral("音频起点")]);
     const QString english = item[QStringLiteral("英文")].toString();
     const QString chinese = item[QStringLiteral("中文描述")].toString();
     ASSERT_GT(stretch, 0.5);
 
-    // Keep the pointer off the window while it opens.
-    xdotool({QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
-    ASSERT_TRUE(m_run.start());
-
-    // The reader's first layout pass shows the speed hint and reopens the saved page in the
-    // same step: once the hint is on the screen, the page is in place for the next input.
-    QString reader;
-    ASSERT_TRUE(waitUntil([&] {
-        const QStringList w = windowsNamed(QStringLiteral("^") + kTitle + QStringLiteral(" \\["));
-        reader = w.value(0);
-        return !reader.isEmpty() && !windowsNamed(QStringLiteral("调整朗读语速")).isEmpty();
-    }, 60000)) << "the reader window did not come up";
-    // Let the window manager finish placing it: the same geometry twice in a row.
     QRect win;
-    ASSERT_TRUE(waitUntil([&] {
-        const QRect a = windowRect(reader);
-        QThread::msleep(300);
-        win = windowRect(reader);
-        return a == win && win.width() > kSidePanelPx;
-    }, 20000));
-
-    // Where the item is on the screen.
-    const double areaW = (win.width() - kSidePanelPx) * kTwipsPerPixel;
-    const double areaH = win.height() * kTwipsPerPixel;
-    const double pageW = number(shown[QStringLiteral("坐标宽")]) - number(shown[QStringLiteral("坐标左")]);
-    const double pageH = number(shown[QStringLiteral("坐标高")]) - number(shown[QStringLiteral("坐标上")]);
-    const QRectF page = fittedPage(areaW, areaH, yeKuan, yeGao, number(shown[QStringLiteral("坐标宽")]),
-                                   number(shown[QStringLiteral("坐标高")]));
-    const double scaleX = page.width() / pageW;
-    const double scaleY = page.height() / pageH;
-    const double cx = page.left() + (number(item[QStringLiteral("坐标左")]) + number(item[QStringLiteral("坐标宽")]) / 2) * scaleX;
-    const double cy = page.top() + (number(item[QStringLiteral("坐标上")]) + number(item[QStringLiteral("坐标高")]) / 2) * scaleY;
-    const QPoint target(win.left() + static_cast<int>(cx / kTwipsPerPixel), win.top() + static_cast<int>(cy / kTwipsPerPixel));
-    const QRect pageArea(win.left(), win.top(), win.width() - kSidePanelPx, win.height());
+    const QString reader = m_run.openReader(win);
+    ASSERT_FALSE(reader.isEmpty()) << "the reader window did not come up";
+    // Where the item is on the screen; pages come in reading order, the first gives the
+    // design size of every page.
+    const ReaderScreen screen(win, pages.first().toObject());
+    const QPoint target = screen.itemCentre(shown, item);
+    const QRect pageArea = screen.pageArea();
 
     // (b) Pointing at the sentence shows its texts in the bubble.
     const DeviceOutput device(m_audio);
@@ -239,10 +142,10 @@ TEST_F(ReaderEndToEnd, PupilReadsASentenceTurnsThePageAndQuits)
             last = static_cast<qint64>(i);
     const double soundSeconds = static_cast<double>(last + 1) / kDeviceRate;
     // What the book holds there: the sounding part of the unit track inside the stretch.
-    const korvana::test::Pcm track = unitTrack(shown[QStringLiteral("单元音频号")].toString());
+    const korvana::test::Pcm track = m_run.unitTrack(shown[QStringLiteral("单元音频号")].toString());
     ASSERT_GT(track.rate, 0);
     const std::vector<float> expected =
-        soundingPart(track, number(item[QStringLiteral("音频起点")]), number(item[QStringLiteral("音频终点")]));
+        soundingPart(track, jsonNumber(item[QStringLiteral("音频起点")]), jsonNumber(item[QStringLiteral("音频终点")]));
     const double expectedSeconds = static_cast<double>(expected.size()) / track.rate;
     ASSERT_GT(expectedSeconds, 0.3) << "the stretch holds no speech";
     std::cout << "stretch " << stretch << " s, sounding in the track " << expectedSeconds << " s, heard "
@@ -271,7 +174,7 @@ TEST_F(ReaderEndToEnd, PupilReadsASentenceTurnsThePageAndQuits)
     const QImage before = screenshot(m_run.workPath(), QStringLiteral("before.png"));
     ASSERT_FALSE(before.isNull());
     // The side panel's first row: 上一页 and 下一页, 65 x 30 pixels each, 8 pixels in.
-    const QPoint nextButton(win.right() - kSidePanelPx + 1 + 8 + 65 + 4 + 32, win.top() + 8 + 15);
+    const QPoint nextButton = screen.control(QStringLiteral("cmdFanYe_1")).center();
     xdotool({QStringLiteral("mousemove"), QString::number(nextButton.x()), QString::number(nextButton.y()),
              QStringLiteral("click"), QStringLiteral("1")});
     double share = 0;
@@ -307,17 +210,13 @@ TEST_F(ReaderEndToEnd, PupilReadsASentenceTurnsThePageAndQuits)
     EXPECT_EQ(m_reader.exitCode(), 0);
 
     // The diary of the day ends with the end of studying.
-    const QDir diaries(QDir(m_program).filePath(QStringLiteral("xuexijilu")));
-    const QStringList days = diaries.entryList({QStringLiteral("????_??_??.txt")}, QDir::Files);
-    ASSERT_EQ(days.size(), 1) << "diary files: " << diaries.entryList(QDir::Files).join(QLatin1Char(' ')).toStdString();
-    const ToolResult diary = m_run.book({QStringLiteral("diary"), diaries.filePath(days.first())});
-    EXPECT_EQ(diary.exitCode, 0) << diary.out.toStdString();
-    EXPECT_TRUE(diary.out.contains(QStringLiteral("开始学习"))) << diary.out.toStdString();
-    EXPECT_TRUE(diary.out.endsWith(QStringLiteral("结束学习"))) << diary.out.toStdString();
+    const QString diary = m_run.diaryOfTheDay();
+    EXPECT_TRUE(diary.contains(QStringLiteral("开始学习"))) << diary.toStdString();
+    EXPECT_TRUE(diary.endsWith(QStringLiteral("结束学习"))) << diary.toStdString();
 
     // The page read last is the one turned to: the settings keep its first printed number.
     EXPECT_EQ(mdlIniFile::ReadIniInt(QStringLiteral("shuye"), QStringLiteral("yeshu"), -1),
-              static_cast<int>(number(next[QStringLiteral("起始页数")])));
+              static_cast<int>(jsonNumber(next[QStringLiteral("起始页数")])));
 }
 
 } // namespace
