@@ -8,10 +8,22 @@
 // take part). The reader runs offscreen on a 1920 x 1080 screen, where the page is fitted
 // to the height of the page area.
 //
-// BM_NextPage       cmdFanYe_Click(1) -> picShuYe->repaint() returned (a synchronous paint)
+// BM_NextPage       cmdFanYe_Click(1) -> picShuYe->repaint() returned (a synchronous paint),
+//                   turn after turn: the prefetch has had no time to make the next page
+//                   ready, so the turn waits for the worker or decodes the page itself
 // BM_NextPageThroughEvents  a mouse click on 下一页 through the window -> the event loop
 //                   has delivered the page picture's next paint
+// BM_NextPagePrefetched  as BM_NextPage, but each turn waits (untimed) until the next page
+//                   has been made ready ahead: the turn only swaps the ready picture in
+// BM_NextPagePrefetchedThroughEvents  the same through a mouse click and the event loop
 // BM_DecodeJpeg     only QPixmap::loadFromData of one page, the floor of a page turn
+//                   without the prefetch
+// BM_DecodeAndScale what the prefetch's worker does for one page: decode and scale to the
+//                   displayed size
+// BM_TransitionFrame  drawing one middle frame of a transition at 1920 x 1080 (argument:
+//                   effect 1, 2, 3, or 4 for the jump's vertical transition)
+// BM_TransitionDuration  a next-page turn with effect 1 (argument 0) or a jump (argument 1),
+//                   from the click until the stage is hidden again
 //
 // Each iteration is timed by hand; the median of the single turns is reported as the
 // counter median_ms (the framework's own time is their mean).
@@ -19,7 +31,10 @@
 #include "content/ProgramEnv.h"
 #include "content/mdlDataBase.h"
 #include "content/mdlIniFile.h"
+#include "reader/PagePrefetcher.h"
+#include "reader/PageTransition.h"
 #include "reader/ReaderControls.h"
+#include "reader/ReaderWidgets.h"
 #include "reader/frmXiaoXueEn.h"
 #include "ui/PushButton.h"
 #include "ui/Tiling.h"
@@ -266,6 +281,94 @@ void BM_NextPageThroughEvents(benchmark::State &state)
 }
 BENCHMARK(BM_NextPageThroughEvents)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(25);
 
+korvana::reader::PagePrefetcher &prefetcher()
+{
+    return *reader().window->findChild<korvana::reader::PagePrefetcher *>(QStringLiteral("PagePrefetcher"));
+}
+
+// Untimed: lets the prefetch make the next page ready.
+bool waitForNextPageReady()
+{
+    const int next = mdlDataBase::rsShuYe().absolutePosition() + 1;
+    QElapsedTimer t;
+    t.start();
+    while (prefetcher().picture(QString::number(next)).isNull() && t.elapsed() < 10000)
+        QTest::qWait(2);
+    return !prefetcher().picture(QString::number(next)).isNull();
+}
+
+void BM_NextPagePrefetched(benchmark::State &state)
+{
+    Reader &r = reader();
+    r.rewind();
+    std::vector<double> turns;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (mdlDataBase::rsShuYe().absolutePosition() >= kPages)
+            r.rewind();
+        const int before = mdlDataBase::rsShuYe().absolutePosition();
+        const bool ready = waitForNextPageReady();
+        state.ResumeTiming();
+        if (!ready) {
+            state.SkipWithError("the next page was not made ready");
+            break;
+        }
+        QElapsedTimer t;
+        t.start();
+        r.window->controls().cmdFanYe[1]->click();
+        r.window->controls().picShuYe->repaint();
+        const double seconds = static_cast<double>(t.nsecsElapsed()) / 1e9;
+        if (mdlDataBase::rsShuYe().absolutePosition() != before + 1) {
+            state.SkipWithError("the page did not turn");
+            break;
+        }
+        state.SetIterationTime(seconds);
+        turns.push_back(seconds * 1000);
+        QCoreApplication::processEvents();
+    }
+    state.counters["median_ms"] = median(turns);
+    state.counters["max_ms"] = turns.empty() ? 0 : *std::max_element(turns.begin(), turns.end());
+}
+BENCHMARK(BM_NextPagePrefetched)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(25);
+
+void BM_NextPagePrefetchedThroughEvents(benchmark::State &state)
+{
+    Reader &r = reader();
+    r.rewind();
+    PaintCounter counter;
+    r.window->controls().imgShuYe->installEventFilter(&counter);
+    const auto *next = r.window->controls().cmdFanYe[1];
+    const QPoint button = next->mapTo(r.window.get(), next->rect().center());
+    std::vector<double> turns;
+    for (auto _ : state) {
+        if (mdlDataBase::rsShuYe().absolutePosition() >= kPages)
+            r.rewind();
+        const int before = mdlDataBase::rsShuYe().absolutePosition();
+        if (!waitForNextPageReady()) {
+            state.SkipWithError("the next page was not made ready");
+            break;
+        }
+        const int paints = counter.paints;
+        QElapsedTimer t;
+        t.start();
+        QTest::mouseClick(r.window->windowHandle(), Qt::LeftButton, {}, button);
+        while (counter.paints == paints && t.elapsed() < 5000)
+            QCoreApplication::processEvents();
+        const double seconds = static_cast<double>(t.nsecsElapsed()) / 1e9;
+        if (mdlDataBase::rsShuYe().absolutePosition() != before + 1 || counter.paints == paints) {
+            state.SkipWithError("the page did not turn or was not painted");
+            break;
+        }
+        state.SetIterationTime(seconds);
+        turns.push_back(seconds * 1000);
+        QCoreApplication::processEvents();
+    }
+    r.window->controls().imgShuYe->removeEventFilter(&counter);
+    state.counters["median_ms"] = median(turns);
+    state.counters["max_ms"] = turns.empty() ? 0 : *std::max_element(turns.begin(), turns.end());
+}
+BENCHMARK(BM_NextPagePrefetchedThroughEvents)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(25);
+
 void BM_DecodeJpeg(benchmark::State &state)
 {
     const QByteArray jpeg = reader().firstJpeg;
@@ -283,6 +386,100 @@ void BM_DecodeJpeg(benchmark::State &state)
     state.counters["jpeg_kB"] = static_cast<double>(jpeg.size()) / 1024.0;
 }
 BENCHMARK(BM_DecodeJpeg)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(25);
+
+void BM_DecodeAndScale(benchmark::State &state)
+{
+    const QByteArray jpeg = reader().firstJpeg;
+    const QSize shown = reader().window->controls().imgShuYe->size();
+    std::vector<double> runs;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        benchmark::DoNotOptimize(korvana::reader::PagePrefetcher::decode(jpeg, shown));
+        const double seconds = static_cast<double>(t.nsecsElapsed()) / 1e9;
+        state.SetIterationTime(seconds);
+        runs.push_back(seconds * 1000);
+    }
+    state.counters["median_ms"] = median(runs);
+}
+BENCHMARK(BM_DecodeAndScale)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(25);
+
+void BM_TransitionFrame(benchmark::State &state)
+{
+    using namespace korvana::reader;
+    const QSize size(1920, 1080);
+    const QImage decoded = PagePrefetcher::decode(reader().firstJpeg, size);
+    const QPixmap oldPage = QPixmap::fromImage(decoded);
+    const QPixmap newPage = QPixmap::fromImage(decoded.mirrored(true, false));
+    QPixmap stage = oldPage.copy();
+    const int kind = static_cast<int>(state.range(0));
+    const TransitionKind what = kind == 4 ? TransitionKind::jump() : TransitionKind::turn(kind, TurnDirection::Next);
+    const int step = kind == 4 ? PageTransition::kJumpStep : 50;
+    const int frames = TransitionGeometry::frameCount(what, size, step);
+    std::vector<double> runs;
+    int index = 0;
+    for (auto _ : state) {
+        // Frames from the middle third, where every copy has some width.
+        const Frame frame = TransitionGeometry::frame(what, size, step, frames / 3 + index++ % (frames / 3));
+        QElapsedTimer t;
+        t.start();
+        QPainter painter(&stage);
+        PageTransition::draw(painter, frame, oldPage, newPage);
+        painter.end();
+        const double seconds = static_cast<double>(t.nsecsElapsed()) / 1e9;
+        state.SetIterationTime(seconds);
+        runs.push_back(seconds * 1000);
+    }
+    state.counters["median_ms"] = median(runs);
+    state.counters["max_ms"] = runs.empty() ? 0 : *std::max_element(runs.begin(), runs.end());
+}
+BENCHMARK(BM_TransitionFrame)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->UseManualTime()->Unit(benchmark::kMillisecond)
+    ->Iterations(60);
+
+void BM_TransitionDuration(benchmark::State &state)
+{
+    using korvana::reader::PageTransition;
+    Reader &r = reader();
+    const bool jump = state.range(0) == 1;
+    PageTransition *transition = r.window->findChild<PageTransition *>(QStringLiteral("PageTransition"));
+    // Effect 1 chosen through its picture for this benchmark only.
+    emit r.window->controls().imgDongHua[0]->clicked();
+    r.rewind();
+    std::vector<double> runs;
+    const auto settle = [&] {
+        while (!transition->idle())
+            QTest::qWait(5);
+    };
+    for (auto _ : state) {
+        settle();
+        if (mdlDataBase::rsShuYe().absolutePosition() >= kPages) {
+            r.rewind();
+            settle();
+        }
+        waitForNextPageReady();
+        QElapsedTimer t;
+        t.start();
+        if (jump)
+            r.window->TiaoDaoYe(mdlDataBase::rsShuYe().absolutePosition() + 1);
+        else
+            r.window->controls().cmdFanYe[1]->click();
+        if (transition->idle()) {
+            state.SkipWithError("no transition ran");
+            break;
+        }
+        while (!transition->idle() && t.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const double seconds = static_cast<double>(t.nsecsElapsed()) / 1e9;
+        state.SetIterationTime(seconds);
+        runs.push_back(seconds * 1000);
+    }
+    emit r.window->controls().imgDongHua[0]->clicked();
+    settle();
+    state.counters["median_ms"] = median(runs);
+    state.counters["page_w"] = r.window->controls().imgShuYe->width();
+    state.counters["page_h"] = r.window->controls().imgShuYe->height();
+}
+BENCHMARK(BM_TransitionDuration)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
 
 } // namespace
 

@@ -213,5 +213,37 @@ QSizeF designExtent()
     return first ? QSizeF(first->width(), first->height()) : QSizeF();
 }
 
+namespace {
+
+// Runs a move of the page set and reads the row it lands on, then puts the cursor back
+// where it was; none when the cursor is on no row or the move found nothing.
+template <class Move> std::optional<PageBytes> peek(Move move)
+{
+    RecordSet &set = pageSet();
+    if (!set.isOpen() || !onRow(set))
+        return std::nullopt;
+    const int before = set.absolutePosition();
+    std::optional<PageBytes> out;
+    if (move(set) && onRow(set))
+        out = PageBytes{pageAtCursor(set).key, picture()};
+    set.setAbsolutePosition(before);
+    return out;
+}
+
+} // namespace
+
+std::optional<PageBytes> peekNeighbour(int direction)
+{
+    return peek([direction](RecordSet &set) {
+        direction < 0 ? set.movePrevious() : set.moveNext();
+        return true;
+    });
+}
+
+std::optional<PageBytes> peekPrintedPage(int n)
+{
+    return peek([n](RecordSet &) { return moveToPrintedPage(n).has_value(); });
+}
+
 } // namespace pages
 } // namespace korvana::reader

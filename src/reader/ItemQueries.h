@@ -84,6 +84,17 @@ std::optional<QString> step(int direction);
 // The design extent of the book: the first page's width and height in its own coordinates.
 QSizeF designExtent();
 
+// A page's key and picture bytes, read for the prefetch without moving the cursor.
+struct PageBytes
+{
+    QString key;        // 书页号
+    QByteArray picture; // 书页图
+};
+// The row before (-1) or after (+1) the shown one; none at either end.
+std::optional<PageBytes> peekNeighbour(int direction);
+// The page a jump to printed page n would show (as moveToPrintedPage finds it).
+std::optional<PageBytes> peekPrintedPage(int n);
+
 } // namespace pages
 
 // A number field of the book: nulls and values that are not numbers read as 0.

@@ -3,6 +3,8 @@
 #include "audio/modBass.h"
 #include "content/mdlDataBase.h"
 #include "reader/ItemQueries.h"
+#include "reader/PagePrefetcher.h"
+#include "reader/PageTransition.h"
 #include "reader/ReaderControls.h"
 #include "reader/ReaderRules.h"
 #include "reader/ReaderState.h"
@@ -12,6 +14,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 
 namespace korvana::reader {
 
@@ -24,47 +27,83 @@ PageNavigator::PageNavigator(Context context, QObject *parent) : QObject(parent)
     }
     connect(c.cmdTiaoYe, &QPushButton::clicked, this, &PageNavigator::jumpBoxEntered);
     connect(c.cmdMuLu, &QPushButton::clicked, this, &PageNavigator::openContents);
+    // A new display size drops the ready pages: the neighbours are made again at it.
+    connect(m_context.prefetcher, &PagePrefetcher::dropped, this, &PageNavigator::pageResized);
 }
 
 void PageNavigator::showPage(const QString &key)
 {
+    // A page change while a transition runs shows without animation: the running one ends
+    // now, or it would finish on a page that is no longer the shown one.
+    m_context.transition->cut();
     DangQianShuYeHao() = key;
     pages::find(key);
     showPicture();
     modBass::ApplyPageAudio(mdlDataBase::ChoosePageAudio(), m_context.speed());
+    prefetchNeighbours();
 }
 
 void PageNavigator::showPicture()
 {
-    // The picture is read straight from the page row's bytes; a row whose bytes are not a
-    // picture leaves the previous picture on screen.
-    QPixmap picture;
-    if (picture.loadFromData(pages::picture()))
-        m_context.controls->imgShuYe->setPixmap(picture);
+    // A picture made ready ahead is swapped in; else the row's bytes are decoded here. A row
+    // whose bytes are not a picture leaves the previous picture on screen.
+    QPixmap picture = m_context.prefetcher->pictureNow(DangQianShuYeHao());
+    if (picture.isNull() && !picture.loadFromData(pages::picture()))
+        return;
+    QLabel *page = m_context.controls->imgShuYe;
+    // A ready picture has the page's size and is painted as it is; scaling it in the label
+    // would only copy it twice more.
+    page->setScaledContents(picture.size() != page->size());
+    page->setPixmap(picture);
+}
+
+void PageNavigator::pageResized()
+{
+    // The shown picture no longer has the page's size: the label scales it until the next
+    // page change, and the neighbours are made again at the new size.
+    m_context.controls->imgShuYe->setScaledContents(true);
+    prefetchNeighbours();
+}
+
+void PageNavigator::prefetchNeighbours()
+{
+    std::vector<PagePrefetcher::Request> wanted;
+    for (const int direction : {1, -1})
+        if (std::optional<pages::PageBytes> page = pages::peekNeighbour(direction))
+            wanted.push_back({page->key, page->picture});
+    m_context.prefetcher->want(wanted);
+}
+
+void PageNavigator::prefetchPrintedPage(int n)
+{
+    if (std::optional<pages::PageBytes> page = pages::peekPrintedPage(n))
+        m_context.prefetcher->alsoWant({page->key, page->picture});
 }
 
 QPixmap PageNavigator::snapshot() const
 {
-    // The page as the pupil sees it: the label keeps the picture stretched to the displayed
-    // size for painting, so rendering the label reuses it.
+    // The page as the pupil sees it. A picture made ready ahead already has the displayed
+    // size; any other is rendered as the label shows it, stretched to its size.
     QLabel *page = m_context.controls->imgShuYe;
     if (page->size().isEmpty() || page->pixmap().isNull())
         return {};
-    return page->grab();
+    const QPixmap shown = page->pixmap();
+    return shown.size() == page->size() ? shown : page->grab();
 }
 
-void PageNavigator::snapshotOldPage()
+QPixmap PageNavigator::snapshotOldPage()
 {
     const QPixmap shot = snapshot();
     m_context.controls->picDisp->setPixmap(shot);
     m_context.controls->picShangYiZhang->setPixmap(shot);
+    return shot;
 }
 
-void PageNavigator::snapshotNewPage()
+QPixmap PageNavigator::snapshotNewPage()
 {
-    // Photographed only when a transition will show it.
-    if (m_context.transitionEffect() != 0)
-        m_context.controls->PicXiaYiZhang->setPixmap(snapshot());
+    const QPixmap shot = snapshot();
+    m_context.controls->PicXiaYiZhang->setPixmap(shot);
+    return shot;
 }
 
 PageNavigator::JumpResult PageNavigator::jumpToPrintedPage(int n)
@@ -73,31 +112,49 @@ PageNavigator::JumpResult PageNavigator::jumpToPrintedPage(int n)
         return NoSuchPage;
     if (const std::optional<PageInfo> shown = pages::current(); shown && shown->carries(n))
         return AlreadyShown;
-    snapshotOldPage();
+    // Photographed only when a transition will show it; none starts while one runs.
+    const bool animate = m_context.transitionEffect() != 0 && m_context.transition->idle();
+    const QPixmap old = animate ? snapshotOldPage() : QPixmap();
     const std::optional<QString> key = pages::moveToPrintedPage(n);
     if (!key)
         return NoSuchPage;
     m_context.changePage(*key);
-    snapshotNewPage();
+    // Every jump uses the vertical transition, whichever effect is chosen.
+    if (animate)
+        m_context.transition->start(TransitionKind::jump(), old, snapshotNewPage(), PageTransition::kJumpStep);
     return Turned;
 }
 
 void PageNavigator::turn(int direction)
 {
-    korvana::PushButton *button = m_context.controls->cmdFanYe[static_cast<size_t>(direction)];
-    // The button is disabled while the page turns; Qt then hands its focus on to the next
-    // control, the jump box, where a Return would jump back. The focus comes home after.
+    const ReaderControls &c = *m_context.controls;
+    QPointer<korvana::PushButton> button = c.cmdFanYe[static_cast<size_t>(direction)];
+    // The button is disabled while the page turns, to the end of its transition; Qt then
+    // hands its focus on to the next control, the jump box, where a Return would jump back.
+    // The focus comes home after.
     const bool hadFocus = button->window()->focusWidget() == button;
+    const auto enableAgain = [button, hadFocus] {
+        if (!button)
+            return;
+        button->setEnabled(true);
+        if (hadFocus)
+            button->setFocus(Qt::OtherFocusReason);
+    };
     button->setEnabled(false);
     mdlDialog::HideBubble();
-    snapshotOldPage();
+    const int effect = m_context.transitionEffect();
+    const bool animate = effect != 0 && m_context.transition->idle();
+    const QPixmap old = animate ? snapshotOldPage() : QPixmap();
     if (const std::optional<QString> key = pages::step(direction == 0 ? -1 : 1)) {
         m_context.changePage(*key);
-        snapshotNewPage();
+        const TransitionKind kind =
+            TransitionKind::turn(effect, direction == 0 ? TurnDirection::Previous : TurnDirection::Next);
+        // The step follows the zoom, as the page's width does.
+        const int step = turnStep(c.lblBiLi->text());
+        if (animate && m_context.transition->start(kind, old, snapshotNewPage(), step, enableAgain))
+            return;
     }
-    button->setEnabled(true);
-    if (hadFocus)
-        button->setFocus(Qt::OtherFocusReason);
+    enableAgain();
 }
 
 void PageNavigator::jumpBoxEntered()

@@ -3,17 +3,21 @@
 // jump box and 跳页, 目录, jump items, and the page read last. Showing a page sets the page
 // cursor (DangQianShuYeHao), puts up the picture and loads the page's audio by the key rule;
 // the reader wraps that into its page change (muShuYeGengHuan), which also stops what runs
-// and rebuilds the regions. The pictures of the page before and after a change are kept
-// for the page-turn transitions.
+// and rebuilds the regions. When a page-turn effect is chosen, the pictures of the page
+// before and after a change are kept and the transition plays them on the stage: the
+// horizontal one for the page buttons and corners, the vertical one for every jump. The
+// pages likely to come next are made ready ahead by the prefetcher.
 
 #include <QObject>
 
 #include <functional>
 
-class QPixmap;
+#include <QPixmap>
 
 namespace korvana::reader {
 
+class PagePrefetcher;
+class PageTransition;
 struct ReaderControls;
 
 class PageNavigator : public QObject
@@ -29,6 +33,8 @@ public:
         std::function<void(const QString &key)> changePage;    // the reader's whole page change
         std::function<int()> speed;                            // the speed control, percent
         std::function<int()> transitionEffect;                 // the chosen page-turn effect, 0 none
+        PageTransition *transition = nullptr;                  // plays the transitions on picDisp
+        PagePrefetcher *prefetcher = nullptr;                  // pages made ready ahead
     };
 
     explicit PageNavigator(Context context, QObject *parent = nullptr);
@@ -43,12 +49,16 @@ public:
     void jumpBoxEntered();
     // cmdMuLu_Click: the contents, which carry page number 0.
     void openContents();
+    // The page a jump to printed page n would show is made ready ahead.
+    void prefetchPrintedPage(int n);
 
 private:
     void showPicture();
+    void prefetchNeighbours();
+    void pageResized();
     QPixmap snapshot() const;
-    void snapshotOldPage();
-    void snapshotNewPage();
+    QPixmap snapshotOldPage();
+    QPixmap snapshotNewPage();
 
     Context m_context; // what the navigator works with
 };

@@ -64,6 +64,8 @@ void PointReading::regionHovered(int index)
     // Hover reading looks at the item the bubble text came from: the group's first item
     // while the bubble is on, else the item itself.
     std::optional<ItemInfo> item = m_context.regions->itemOf(index);
+    if (item && item->action == ItemAction::Jump)
+        emit jumpItemHovered(roundHalfEven(item->jumpTo));
     if (item && m_context.options->xianshitishi)
         item = items::stretchSource(*item);
     if (m_context.options->yidaolangdu && item && item->action == ItemAction::Play)

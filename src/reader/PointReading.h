@@ -76,6 +76,8 @@ signals:
     // An item was played by a click: the item whose stretch plays (the group's first), for
     // the segmented-reading and correction windows.
     void itemHandedOver(const korvana::reader::ItemInfo &item);
+    // The mouse rests on a jump item that turns to this printed page number.
+    void jumpItemHovered(int printedPage);
 
 private:
     void showItemBubble(const QString &text);

@@ -176,8 +176,11 @@ void ReaderControls::build(QWidget *window)
     imgDongHuaMeiXuan->setProperty("tag", QStringLiteral("没选"));
     for (int i = 0; i < 3; ++i) {
         auto *effect = new ClickableLabel(picCeBian);
+        // imgDongHua_0..2 are the members 1..3 that the keys donghua1..3 store.
         effect->setObjectName(QStringLiteral("imgDongHua_%1").arg(i));
-        effect->setToolTip(QStringLiteral("翻页效果%1").arg(i + 1));
+        effect->setToolTip(i < 2 ? QStringLiteral("翻页动画效果，三选一。")
+                                 : QStringLiteral("翻页动画效果，三选一。都不选，表示不要动画。"));
+        effect->setCursor(Qt::PointingHandCursor);
         imgDongHua.push_back(effect);
     }
     imgXuanZhong = hiddenLabel(picCeBian, QStringLiteral("imgXuanZhong"));

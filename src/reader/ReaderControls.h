@@ -76,7 +76,7 @@ struct ReaderControls
     ClickableLabel *imgMP3 = nullptr;                   // progress bar, click to seek
     QWidget *picMP3 = nullptr;                          // progress fill
     QWidget *shpMP3 = nullptr;                          // progress frame
-    std::vector<ClickableLabel *> imgDongHua;           // the three page-turn effects
+    std::vector<ClickableLabel *> imgDongHua;           // the page-turn effects: members 1..3 at 0..2
     QLabel *imgDongHuaXuanZe = nullptr;                 // template: effect chosen
     QLabel *imgDongHuaMeiXuan = nullptr;                // template: effect not chosen
     QLabel *imgXuanZhong = nullptr;                     // template: ticked option

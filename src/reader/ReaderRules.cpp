@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 
 namespace korvana::reader {
@@ -55,6 +56,15 @@ QRect regionRect(const QPoint &pageTopLeft, double left, double top, double widt
 {
     return QRect(roundHalfEven(pageTopLeft.x() + left * biLiKuan), roundHalfEven(pageTopLeft.y() + top * biLiGao),
                  roundHalfEven(width * biLiKuan), roundHalfEven(height * biLiGao));
+}
+
+int turnStep(const QString &zoomLabel)
+{
+    int digits = 0;
+    while (digits < zoomLabel.size() && zoomLabel.at(digits).isDigit() && digits < 9)
+        ++digits;
+    const int zoom = zoomLabel.left(digits).toInt();
+    return std::max(1, roundHalfEven(50.0 * zoom / 100.0));
 }
 
 int jumpBoxNumber(const QString &text)

@@ -24,6 +24,11 @@ QRect fitPage(int areaW, int areaH, int yeKuan, int yeGao, int pageRight, int pa
 // "64%" for a page shown at 80 % by 80 %; "%" below 0.5 %.
 QString zoomLabel(double biLiKuan, double biLiGao);
 
+// The step of a page turn's transition in pixels: the whole number nearest to 50 x zoom / 100
+// (halves to even), the zoom being the number at the start of the zoom label; at least 1,
+// so that every transition ends ("64%" 32, "100%" 50, "1%" 1).
+int turnStep(const QString &zoomLabel);
+
 // The page-corner picture of index 0 (bottom left) or 1 (bottom right) of a page rectangle.
 QRect cornerRect(int index, const QRect &page);
 

@@ -4,6 +4,7 @@
 #include "content/ProgramEnv.h"
 #include "content/SettingsKeys.h"
 #include "content/mdlIniFile.h"
+#include "reader/EffectChoice.h"
 #include "reader/ItemQueries.h"
 #include "reader/ReaderControls.h"
 #include "reader/ReaderState.h"
@@ -43,23 +44,21 @@ void ReaderSession::loadBackgrounds()
     mdlMegBox::SetPanelPicture(m_controls.imgBackShuYe->pixmap());
 }
 
+ReaderSession::ReaderSession(const ReaderControls &controls)
+    : m_controls(controls), m_effectChoice(std::make_unique<EffectChoice>(controls))
+{
+}
+
+ReaderSession::~ReaderSession() = default;
+
 void ReaderSession::loadEffectChoice()
 {
-    const settings::IntKey effects[] = {settings::shuye::donghua1, settings::shuye::donghua2, settings::shuye::donghua3};
-    bool chosen = false;
-    for (int i = 0; i < 3; ++i) {
-        const bool on = !chosen && settings::read(effects[i]) == 1;
-        chosen = chosen || on;
-        QLabel *source = on ? m_controls.imgDongHuaXuanZe : m_controls.imgDongHuaMeiXuan;
-        m_controls.imgDongHua[static_cast<size_t>(i)]->setPixmap(source->pixmap());
-        m_controls.imgDongHua[static_cast<size_t>(i)]->setProperty("tag", source->property("tag"));
-    }
+    m_effectChoice->load();
 }
 
 int ReaderSession::chosenEffect() const
 {
-    // The page-turn transitions come later; until they do, pages change without one.
-    return 0;
+    return m_effectChoice->chosen();
 }
 
 bool ReaderSession::hasAnimations()

@@ -5,24 +5,29 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 class QWidget;
 
 namespace korvana::reader {
 
+class EffectChoice;
 struct PageInfo;
 struct ReaderControls;
 
 class ReaderSession
 {
 public:
-    explicit ReaderSession(const ReaderControls &controls) : m_controls(controls) {}
+    explicit ReaderSession(const ReaderControls &controls);
+    ~ReaderSession();
 
     // The custom backgrounds from xiaoguo; a missing or unreadable file keeps the design picture.
     void loadBackgrounds();
     // The page-turn effect pictures: the first of donghua1..3 that reads 1 is chosen.
     void loadEffectChoice();
+    // The effect pictures' choice, changed by their clicks.
+    EffectChoice &effectChoice() { return *m_effectChoice; }
     // DongHuaXuHao: the page-turn effect chosen, 1..3, or 0 for none.
     int chosenEffect() const;
     // Whether donghua has an animation (a file without an extension).
@@ -39,6 +44,7 @@ public:
 
 private:
     const ReaderControls &m_controls; // backgrounds, effect pictures, jump box
+    std::unique_ptr<EffectChoice> m_effectChoice; // the page-turn effect chosen
     bool m_ended = false;             // shutdown has run
 };
 

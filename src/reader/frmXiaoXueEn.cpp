@@ -7,7 +7,9 @@
 #include "content/mdlDataBase.h"
 #include "reader/FullReading.h"
 #include "reader/PageNavigator.h"
+#include "reader/PagePrefetcher.h"
 #include "reader/PageTest.h"
+#include "reader/PageTransition.h"
 #include "reader/PlaybackPanel.h"
 #include "reader/PointReading.h"
 #include "reader/ReaderControls.h"
@@ -45,7 +47,8 @@ frmXiaoXueEn::frmXiaoXueEn(QWidget *parent)
     m_playback = new PlaybackPanel(c, this);
     m_navigator = new PageNavigator({&c, [this](const QString &key) { muShuYeGengHuan(key); },
                                      [this] { return m_playback->speed(); },
-                                     [this] { return m_session->chosenEffect(); }},
+                                     [this] { return m_session->chosenEffect(); },
+                                     new PageTransition(c.picDisp, m_mode, this), new PagePrefetcher(c.imgShuYe, this)},
                                     this);
     m_pointReading = new PointReading({m_regions, m_mode, m_stretch.get(), &m_options, this, c.picWeiZhi,
                                        [this](int n) { TiaoDaoYe(n); }},
@@ -100,6 +103,7 @@ void frmXiaoXueEn::wire()
 
     connect(m_pointReading, &PointReading::segmentedReadingRequested, this, &frmXiaoXueEn::segmentedReadingRequested);
     connect(m_pointReading, &PointReading::itemHandedOver, this, &frmXiaoXueEn::itemHandedOver);
+    connect(m_pointReading, &PointReading::jumpItemHovered, m_navigator, &PageNavigator::prefetchPrintedPage);
     connect(c.cmdGenDu, &QPushButton::clicked, this, &frmXiaoXueEn::segmentedReadingRequested);
     connect(c.cmdTiaoShi, &QPushButton::clicked, this, [this] { PlayEffect(QStringLiteral("连续答错1.wav")); });
     connect(c.cmdXueXiJiLu, &QPushButton::clicked, this, [] { korvana::records::OpenStudyRecordViewer(); });
@@ -163,7 +167,8 @@ void frmXiaoXueEn::muShuYeGengHuan(const QString &key)
     m_navigator->showPage(key);
     m_regions->clear();
     JianLiDianDuQu();
-    TrimWorkingSet();
+    // After the new page has been painted, not before.
+    QTimer::singleShot(0, this, &TrimWorkingSet);
     emit pageChanged(key);
 }
 

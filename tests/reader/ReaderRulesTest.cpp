@@ -56,6 +56,19 @@ TEST(ReaderRules, JumpBoxNumber)
         EXPECT_EQ(jumpBoxNumber(QString::fromLatin1(c.text)), c.n) << c.text;
 }
 
+TEST(ReaderRules, TurnStepFollowsTheZoomAndIsAtLeastOnePixel)
+{
+    struct Case
+    {
+        const char *zoom;
+        int step;
+    };
+    // 50 x zoom / 100 to the nearest, halves to even; never below 1.
+    const Case cases[] = {{"100%", 50}, {"64%", 32}, {"5%", 2}, {"3%", 2}, {"7%", 4}, {"1%", 1}, {"0%", 1}, {"%", 1}, {"", 1}};
+    for (const Case &c : cases)
+        EXPECT_EQ(turnStep(QString::fromLatin1(c.zoom)), c.step) << c.zoom;
+}
+
 TEST(ReaderRules, BubbleTextBreaksSentencesButNotEllipses)
 {
     EXPECT_EQ(bubbleText({}, QStringLiteral("Hello! How are you? I am fine.")),

@@ -38,6 +38,9 @@ TEST_F(Reader, NavigationAndTheAudioOfEachPage)
              {readerItem(1, "b", 1, QRect(600, 600, 3000, 900), 0.1, 0.5)},
              {AudioRow{QStringLiteral("U1"), toneWav(330)}, AudioRow{QStringLiteral("U2"), toneWav(550)}});
     start();
+    // The effect chosen by default is unchosen, so that each click turns the page at once
+    // (a page button stays disabled while its transition runs).
+    QTest::mouseClick(w->controls().imgDongHua[1], Qt::LeftButton);
     // The first layout reopens printed page 2 (the default), the spread b.
     EXPECT_EQ(key(), QStringLiteral("b"));
     EXPECT_EQ(w->regions().count(), 1);
