@@ -107,7 +107,7 @@ protected:
     void SetUp() override
     {
         if (!qEnvironmentVariableIsSet("SDL_AUDIODRIVER"))
-            qputenv("SDL_AUDIODRIVER", "dummy");
+            audioDriver.set("SDL_AUDIODRIVER", "dummy");
         korvana::setClock(&clock);
         mdlFileBinText::FixStudyDay();
         korvana::ui::setUrlOpener([this](const QString &u) { urls << u; });
@@ -156,6 +156,7 @@ protected:
     QString key() const { return korvana::reader::DangQianShuYeHao(); }
 
     korvana::test::TestFolder folder;
+    korvana::test::ScopedEnv audioDriver; // SDL's device choice while a test runs
     korvana::FakeClock clock{QDateTime(QDate(2024, 3, 15), QTime(9, 0, 0))};
     QStringList urls;
     std::unique_ptr<frmXiaoXueEn> w;

@@ -1,4 +1,5 @@
 #include "BookFixture.h"
+#include "ScopedEnv.h"
 #include "TestFolder.h"
 #include "content/mdlDataBase.h"
 #include "content/mdlDesA.h"
@@ -26,7 +27,7 @@ protected:
     Startup()
     {
         korvana::setClock(&clock);
-        qputenv("TMPDIR", QFile::encodeName(temp.path()));
+        tmpdir.set("TMPDIR", QFile::encodeName(temp.path()));
         korvana::ui::setPlatformNoticeResponder([this](const korvana::ui::Notice &n) { notices.push_back(n); });
         korvana::ui::setUrlOpener([this](const QString &url) { urls << url; });
         env.lockFilePath = folder.file(QStringLiteral("instance.lock"));
@@ -37,10 +38,12 @@ protected:
     ~Startup() override
     {
         korvana::setClock(nullptr);
-        qunsetenv("TMPDIR");
         korvana::ui::setPlatformNoticeResponder({});
         korvana::ui::setUrlOpener({});
         korvana::startup::releaseInstanceLock();
+        // The loaded book's file is held for the life of the process; the next test
+        // starts without it.
+        korvana::startup::contentFile().close();
         mdlDataBase::resetBook();
     }
 
@@ -68,6 +71,7 @@ protected:
         return QDir(temp.path()).entryList(QDir::Files) + QDir(second.path()).entryList(QDir::Files);
     }
 
+    korvana::test::ScopedEnv tmpdir; // the temporary folder the first load attempt uses
     korvana::test::TestFolder folder;
     QTemporaryDir temp;
     QTemporaryDir second;
@@ -98,7 +102,7 @@ TEST_F(Startup, LoadsTheBookHoldsTheFileAndFixesTheDay)
 TEST_F(Startup, SecondAttemptWhenTheTemporaryFolderFails)
 {
     writeBook();
-    qputenv("TMPDIR", QFile::encodeName(temp.filePath(QStringLiteral("does/not/exist"))));
+    tmpdir.set("TMPDIR", QFile::encodeName(temp.filePath(QStringLiteral("does/not/exist"))));
     frmSplash splash(env);
     EXPECT_EQ(splash.Form_Load(), Outcome::Loaded);
     EXPECT_EQ(mdlDataBase::rsShuYe().recordCount(), 1);
