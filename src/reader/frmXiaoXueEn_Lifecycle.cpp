@@ -139,5 +139,5 @@ void frmXiaoXueEn::Form_Unload()
     korvana::startup::contentFile().close();
     mdlDialog::UnloadBubble();
     if (settings::readStrictlyOn(settings::shuye::tuichufangwen))
-        korvana::ui::openUrl(korvana::reader::kHomePage);
+        korvana::ui::openUrl(settings::read(settings::shuye::zhuyewangzhi));
 }

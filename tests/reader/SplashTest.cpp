@@ -3,6 +3,7 @@
 #include "TestFolder.h"
 #include "content/mdlDataBase.h"
 #include "content/mdlDesA.h"
+#include "content/mdlIniFile.h"
 #include "reader/frmSplash.h"
 #include "records/StudyRecords.h"
 #include "ui/PlatformServices.h"
@@ -124,17 +125,21 @@ TEST_F(Startup, DamagedOrWronglyKeyedContentShowsTheKnownErrorAndOpensTheRepairP
     for (const bool wrongKey : {false, true}) {
         notices.clear();
         urls.clear();
-        if (wrongKey)
+        // The repair page opens only when an address is set.
+        if (wrongKey) {
+            mdlIniFile::WriteIniString(QStringLiteral("shuye"), QStringLiteral("xiufuwangzhi"),
+                                       QStringLiteral("https://example.org/xiufu/"));
             writeBook(QStringLiteral("00112233445566778899AABBCCDDEEFF"));
-        else
+        } else {
             writeNoise(100'000);
+        }
         korvana::startup::releaseInstanceLock();
         frmSplash splash(env);
         EXPECT_EQ(splash.Form_Load(), Outcome::Damaged) << wrongKey;
         ASSERT_EQ(notices.size(), 1u);
         EXPECT_EQ(notices[0].title, QStringLiteral("这是一个已知的系统错误"));
         EXPECT_EQ(notices[0].text.split(QLatin1Char('\n')).size(), 3);
-        EXPECT_EQ(urls, QStringList{QStringLiteral("https://korvana.example/xiufu/")});
+        EXPECT_EQ(urls, wrongKey ? QStringList{QStringLiteral("https://example.org/xiufu/")} : QStringList{});
         EXPECT_FALSE(splash.contentFile().isOpen());
         EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u',').toStdString();
     }
