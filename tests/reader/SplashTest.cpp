@@ -122,24 +122,39 @@ TEST_F(Startup, MissingContentFileEndsWithANotice)
 
 TEST_F(Startup, DamagedOrWronglyKeyedContentShowsTheKnownErrorAndOpensTheRepairPage)
 {
-    for (const bool wrongKey : {false, true}) {
+    enum class Damage { Noise, WrongKey, Truncated };
+    for (const Damage damage : {Damage::Noise, Damage::WrongKey, Damage::Truncated}) {
+        SCOPED_TRACE(static_cast<int>(damage));
         notices.clear();
         urls.clear();
-        // The repair page opens only when an address is set.
-        if (wrongKey) {
+        switch (damage) {
+        case Damage::Noise:
+            writeNoise(100'000);
+            break;
+        case Damage::WrongKey:
+            // The repair page opens only once an address is set (from here on).
             mdlIniFile::WriteIniString(QStringLiteral("shuye"), QStringLiteral("xiufuwangzhi"),
                                        QStringLiteral("https://example.org/xiufu/"));
             writeBook(QStringLiteral("00112233445566778899AABBCCDDEEFF"));
-        } else {
-            writeNoise(100'000);
+            break;
+        case Damage::Truncated: {
+            writeBook();
+            QFile book(folder.file(QStringLiteral("korvana.dat")));
+            ASSERT_TRUE(book.resize(book.size() / 3));
+            break;
+        }
         }
         korvana::startup::releaseInstanceLock();
         frmSplash splash(env);
-        EXPECT_EQ(splash.Form_Load(), Outcome::Damaged) << wrongKey;
+        EXPECT_EQ(splash.Form_Load(), Outcome::Damaged);
         ASSERT_EQ(notices.size(), 1u);
         EXPECT_EQ(notices[0].title, QStringLiteral("这是一个已知的系统错误"));
-        EXPECT_EQ(notices[0].text.split(QLatin1Char('\n')).size(), 3);
-        EXPECT_EQ(urls, wrongKey ? QStringList{QStringLiteral("https://example.org/xiufu/")} : QStringList{});
+        const QStringList lines = notices[0].text.split(QLatin1Char('\n'));
+        ASSERT_EQ(lines.size(), 3);
+        // The reason the load failed, not whatever a later call left behind.
+        EXPECT_TRUE(lines[1].size() > 2 && !lines[1].contains(QLatin1String("No such file"))) << lines[1].toStdString();
+        EXPECT_EQ(urls, damage == Damage::Noise ? QStringList{}
+                                                : QStringList{QStringLiteral("https://example.org/xiufu/")});
         EXPECT_FALSE(splash.contentFile().isOpen());
         EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u',').toStdString();
     }
