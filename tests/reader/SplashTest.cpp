@@ -8,14 +8,20 @@
 #include "records/StudyRecords.h"
 #include "ui/PlatformServices.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QLabel>
 #include <QLockFile>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <unistd.h>
 
 using korvana::StartupEnvironment;
 using Outcome = frmSplash::Outcome;
@@ -209,4 +215,109 @@ TEST(StartupProcess, TheProgramStartedTwiceEndsWithoutAWindow)
     ASSERT_TRUE(p.waitForFinished(20000));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 0);
+}
+
+bool waitUntil(const std::function<bool()> &done, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(50);
+    }
+    return true;
+}
+
+// The real program, copied into a test's program folder so that it finds the book there,
+// started without a display.
+class ProgramProcess : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        program = folder.file(QStringLiteral("KorvanaMain"));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(KORVANA_MAIN_EXE), program));
+        QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeUser);
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert(QStringLiteral("TMPDIR"), tmp.path());
+        e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        e.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
+        process.setProcessEnvironment(e);
+    }
+    void TearDown() override
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+    void start()
+    {
+        process.start(program, {});
+        ASSERT_TRUE(process.waitForStarted(10000));
+    }
+    // Sends the signal until the program ends (a notice may still be on its way when the
+    // first one arrives); the program's handlers are in place once it holds its lock.
+    void endWith(int signalNumber)
+    {
+        const QString lock = QDir(tmp.path()).filePath(QStringLiteral("KorvanaMain-%1.lock").arg(::getuid()));
+        ASSERT_TRUE(waitUntil([&] { return QFile::exists(lock); }, 20000)) << "the program never started";
+        QDeadlineTimer deadline(20000);
+        while (!process.waitForFinished(300)) {
+            ASSERT_FALSE(deadline.hasExpired()) << "the program did not end";
+            ::kill(static_cast<pid_t>(process.processId()), signalNumber);
+        }
+    }
+    QString diaryToday() const
+    {
+        return mdlFileBinText::ReadDayRecords(QDate::currentDate().toString(QStringLiteral("yyyy_MM_dd")) + QStringLiteral(".txt"));
+    }
+
+    korvana::test::TestFolder folder;
+    QTemporaryDir tmp;
+    QString program;
+    QProcess process;
+};
+
+TEST_F(ProgramProcess, AFailedStartEndsWithANonZeroStatus)
+{
+    for (const bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "damaged book" : "no book");
+        if (damaged) {
+            ASSERT_TRUE(korvana::test::writeFile(folder.file(QStringLiteral("korvana.dat")), QByteArray(50'000, 'x')));
+        }
+        start();
+        endWith(SIGTERM);
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 1);
+    }
+}
+
+TEST_F(ProgramProcess, TerminationSignalsEndTheSessionAsAProgramClose)
+{
+    korvana::test::PageRow page;
+    page.key = QStringLiteral("p1");
+    page.firstPage = 1;
+    page.lastPage = 1;
+    const QString plain = folder.file(QStringLiteral("plain.db"));
+    ASSERT_TRUE(korvana::test::writeContentDatabase(plain, {page}, {}, {}));
+    mdlDesA::CipherFile(plain, mdlDesA::TextToHex(mdlDesA::ContentKeyText()), 1, 1, folder.file(QStringLiteral("korvana.dat")));
+    QFile::remove(plain);
+
+    for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signalNumber);
+        QFile::remove(folder.file(QStringLiteral("KorvanaMain.ini")));
+        const int sessionsBefore = static_cast<int>(diaryToday().count(QStringLiteral("结束学习")));
+        start();
+        // The session has begun once its first diary line is written.
+        ASSERT_TRUE(waitUntil(
+            [&] { return diaryToday().count(QStringLiteral("开始学习")) > sessionsBefore; }, 30000));
+        endWith(signalNumber);
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 0);
+        EXPECT_EQ(diaryToday().count(QStringLiteral("结束学习")), sessionsBefore + 1);
+        EXPECT_EQ(mdlIniFile::ReadIniInt(QStringLiteral("shuye"), QStringLiteral("yeshu"), -1), 1);
+        EXPECT_EQ(mdlIniFile::ReadIniString(QStringLiteral("shuye"), QStringLiteral("tiaoye"), QStringLiteral("unset")),
+                  QStringLiteral("2"));
+    }
 }
