@@ -89,12 +89,12 @@ int main(int argc, char **argv)
     g_root.mkpath(QStringLiteral("."));
     QTemporaryDir scratch;
 
-    // Protected files: flags (bit 0 encipher, bit 1 animation regions, bit 2 short), a
+    // Protected files: flags (bit 0 encipher, bit 1 animation regions, bit 2 long), a
     // 24-bit length and the pattern the file repeats.
-    seed("protected_file", QStringLiteral("short-plain"), header(100, 0x04, "abc"));
-    seed("protected_file", QStringLiteral("content-regions"), header(330'000, 0x01, "Hello, point reader."));
-    seed("protected_file", QStringLiteral("two-regions-exactly"), header(320'000, 0x01, "x"));
-    seed("protected_file", QStringLiteral("animation-decipher"), header(970'000, 0x02, QByteArray("\x00\xFF\x10", 3)));
+    seed("protected_file", QStringLiteral("short-plain"), header(100, 0x00, "abc"));
+    seed("protected_file", QStringLiteral("content-regions"), header(330'000, 0x05, "Hello, point reader."));
+    seed("protected_file", QStringLiteral("two-regions-exactly"), header(320'000, 0x05, "x"));
+    seed("protected_file", QStringLiteral("animation-decipher"), header(970'000, 0x06, QByteArray("\x00\xFF\x10", 3)));
 
     // Criteria, as the program writes them and some it refuses.
     const QList<QByteArray> criteria = {"ID = 1", utf8(u8"[书页号] = 'p1'"), utf8(u8"英文 like '*ell*'"),

@@ -19,9 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
     const bool encipher = (data[0] & 1) != 0;
     const int factor = (data[0] & 2) ? mdlDesA::kAnimationSizeFactor : mdlDesA::kContentSizeFactor;
-    // Up to 1 MiB, past both regions at either factor; bit 2 keeps the length under 64 KiB.
+    // Under 64 KiB (quick, the plain path and the edges of the format), or with bit 2 up
+    // to 1 MiB, past both regions at either factor.
     qint64 length = (qint64(data[1]) << 16) | (qint64(data[2]) << 8) | data[3];
-    if (data[0] & 4)
+    if (!(data[0] & 4))
         length &= 0xFFFF;
     QByteArray pattern = bytesOf(data + 4, size - 4);
     if (pattern.isEmpty())

@@ -44,8 +44,11 @@ TerminationWatcher::TerminationWatcher(QObject *parent)
 
 TerminationWatcher::~TerminationWatcher()
 {
+    // After an end was asked for the program is on its way out with its session written; a
+    // repeated request must not turn that into an abrupt end. Otherwise the signals end
+    // the program as they do by default.
     for (const int s : kSignals)
-        ::signal(s, SIG_DFL);
+        ::signal(s, m_requested ? SIG_IGN : SIG_DFL);
     delete m_notifier;
     m_notifier = nullptr;
     for (int &fd : g_pipe) {

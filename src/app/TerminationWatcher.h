@@ -18,7 +18,8 @@ public:
     // Catches the three signals from now on; one watcher at a time in a process. Needs
     // the application object.
     explicit TerminationWatcher(QObject *parent = nullptr);
-    // Gives the signals back their default handling.
+    // Gives the signals back their default handling, or ignores them once an end was asked
+    // for.
     ~TerminationWatcher() override;
     TerminationWatcher(const TerminationWatcher &) = delete;
     TerminationWatcher &operator=(const TerminationWatcher &) = delete;
