@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     require(channels > 0 && channels <= 64, "a sensible channel count");
     require(decoder->sampleRate() > 0, "a sample rate");
     const std::int64_t length = decoder->lengthFrames();
-    require(length >= 0, "a length");
+    require(length >= 0 && length <= korvana::audio::kMostFrames, "a length byte positions can hold");
     std::vector<std::int16_t> buffer(256 * static_cast<std::size_t>(channels));
     // Enough to read short inputs whole without letting a header's claim run for minutes.
     constexpr std::int64_t kMostFrames = 2'000'000;
@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         require(got <= 256, "no more frames than asked for");
         frames += static_cast<std::int64_t>(got);
     }
-    const std::int64_t target = size > 0 ? static_cast<std::int64_t>(data[size - 1]) * length / 255 : 0;
+    const std::int64_t target = size > 0 ? length / 255 * static_cast<std::int64_t>(data[size - 1]) : 0;
     if (decoder->seek(target))
         decoder->read(buffer.data(), 256);
     decoder->seek(0);
