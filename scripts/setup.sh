@@ -7,11 +7,16 @@ set -euo pipefail
 KORVANA_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 KORVANA_BUILD="$KORVANA_ROOT/build"
 
+# One package a line in scripts/packages/*.txt; '#' starts a comment. The lists under
+# scripts/packages/optional/ are installed only by the scripts that name them.
 korvana_wanted_packages() {
-    # One package a line in scripts/packages/*.txt; '#' starts a comment.
-    sed -e 's/#.*//' -e 's/[[:space:]]//g' "$KORVANA_ROOT"/scripts/packages/*.txt | grep -v '^$' | sort -u
+    local lists=("$@")
+    [ ${#lists[@]} -eq 0 ] && lists=("$KORVANA_ROOT"/scripts/packages/*.txt)
+    sed -e 's/#.*//' -e 's/[[:space:]]//g' "${lists[@]}" | grep -v '^$' | sort -u
 }
 
+# korvana_install_packages [LIST...]: installs what the lists (default: every list in
+# scripts/packages/) name and this machine lacks.
 korvana_install_packages() {
     local missing=()
     local pkg
@@ -19,7 +24,7 @@ korvana_install_packages() {
         if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
             missing+=("$pkg")
         fi
-    done < <(korvana_wanted_packages)
+    done < <(korvana_wanted_packages "$@")
     [ ${#missing[@]} -eq 0 ] && return 0
 
     echo "Installing missing Debian packages: ${missing[*]}"
@@ -37,16 +42,26 @@ korvana_install_packages() {
     "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-korvana_build() {
+# korvana_configure [DIR [CMAKE_ARGS...]]: configures DIR (default build/) once, with the
+# given arguments after the defaults.
+korvana_configure() {
+    local dir="${1:-$KORVANA_BUILD}"
+    [ $# -gt 0 ] && shift
     local generator=()
     command -v ninja >/dev/null 2>&1 && generator=(-G Ninja)
     local launcher=()
-    command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-    if [ ! -f "$KORVANA_BUILD/CMakeCache.txt" ]; then
-        cmake -S "$KORVANA_ROOT" -B "$KORVANA_BUILD" "${generator[@]}" "${launcher[@]}" \
-            -DCMAKE_BUILD_TYPE="${KORVANA_BUILD_TYPE:-Release}"
+    command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+    if [ ! -f "$dir/CMakeCache.txt" ]; then
+        cmake -S "$KORVANA_ROOT" -B "$dir" "${generator[@]}" "${launcher[@]}" \
+            -DCMAKE_BUILD_TYPE="${KORVANA_BUILD_TYPE:-Release}" "$@"
     fi
     # Qt's moc step can miss headers that a merge added to a target; a fresh scan is cheap.
-    find "$KORVANA_BUILD" -path '*_autogen/timestamp' -delete 2>/dev/null || true
-    cmake --build "$KORVANA_BUILD" --parallel "$(nproc)"
+    find "$dir" -path '*_autogen/timestamp' -delete 2>/dev/null || true
+}
+
+# korvana_build [DIR [CMAKE_ARGS...]]: configures DIR as above and builds all of it.
+korvana_build() {
+    local dir="${1:-$KORVANA_BUILD}"
+    korvana_configure "$@"
+    cmake --build "$dir" --parallel "$(nproc)"
 }

@@ -180,13 +180,27 @@ void Channel::render(float *out, int frames, float gain, std::int64_t deviceFram
             }
         }
         done += produced;
-        if (produced < want) {
-            // The data or the channel's own end was reached inside this buffer.
+        // The data or the channel's own end was reached inside this buffer. At the natural
+        // rate a position at the end is an end too, even when the buffer was filled exactly:
+        // whoever reads the position at its end must also find the channel stopped and its
+        // trace complete, in the same step.
+        if (produced < want || reachedEnd()) {
             m_playing = false;
             m_sourceDone = m_resampling;
             m_trace.endDeviceFrame = deviceFrame + done;
         }
     }
+}
+
+bool Channel::reachedEnd() const
+{
+    // A resampler may still hold frames of the source; its short read ends the channel.
+    if (m_resampling)
+        return false;
+    if (m_endFrame >= 0 && m_position >= m_endFrame)
+        return true;
+    const bool loops = m_loop && m_endFrame < 0 && m_length > 0;
+    return !loops && m_position >= m_length;
 }
 
 int Channel::renderChunk(int frames)

@@ -70,6 +70,8 @@ private:
     int pullSource(float *dst, int frames);
     // Up to `frames` frames (at most the size of m_out) into m_out; fewer at an end.
     int renderChunk(int frames);
+    // The position stands at the channel's end and nothing more is buffered.
+    bool reachedEnd() const;
     void dropResampler();
     bool natural() const;
     // Decides between passing samples through and resampling, and gives the resampler a

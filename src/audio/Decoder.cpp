@@ -285,7 +285,13 @@ public:
         const int major = m_info.format & SF_FORMAT_TYPEMASK;
         if (major == SF_FORMAT_MPEG)
             return false;
-        return m_info.samplerate > 0 && m_info.channels > 0 && m_info.frames > 0;
+        if (m_info.samplerate <= 0 || m_info.channels <= 0)
+            return false;
+        // A header may leave the length unknown (libsndfile then reports the largest count)
+        // or claim more than any recording holds: the frames are counted instead.
+        if (m_info.frames <= 0 || m_info.frames > kMostFrames)
+            m_info.frames = countFrames();
+        return m_info.frames > 0;
     }
 
     int sampleRate() const override { return m_info.samplerate; }
@@ -304,6 +310,23 @@ public:
     }
 
 private:
+    // Decodes the whole stream once to count its frames, then returns to its start; 0 when
+    // it cannot, or when the count passes the limit.
+    sf_count_t countFrames()
+    {
+        std::vector<std::int16_t> buffer(4096 * static_cast<std::size_t>(m_info.channels));
+        sf_count_t total = 0;
+        for (;;) {
+            const sf_count_t got = sf_readf_short(m_file, buffer.data(), 4096);
+            if (got <= 0)
+                break;
+            total += got;
+            if (total > kMostFrames)
+                return 0;
+        }
+        return sf_seek(m_file, 0, SEEK_SET) == 0 ? total : 0;
+    }
+
     SNDFILE *m_file = nullptr;
     SF_INFO m_info{};
     MemorySource m_source;
@@ -324,13 +347,18 @@ std::unique_ptr<Decoder> openDecoder(const std::uint8_t *data, std::size_t size)
 {
     if (!data || size < 4)
         return nullptr;
-    if (std::memcmp(data, "OggS", 4) == 0) {
-        if (auto d = tryOpen<VorbisDecoder>(data, size))
-            return d;
-    }
-    if (auto d = tryOpen<SndFileDecoder>(data, size))
-        return d;
-    return tryOpen<Mp3Decoder>(data, size);
+    std::unique_ptr<Decoder> d;
+    if (std::memcmp(data, "OggS", 4) == 0)
+        d = tryOpen<VorbisDecoder>(data, size);
+    if (!d)
+        d = tryOpen<SndFileDecoder>(data, size);
+    if (!d)
+        d = tryOpen<Mp3Decoder>(data, size);
+    // Positions in bytes are frames times channels times two: a length past the limit
+    // cannot come from a real recording and would overflow them.
+    if (d && (d->lengthFrames() < 0 || d->lengthFrames() > kMostFrames || d->channels() > kMostChannels))
+        return nullptr;
+    return d;
 }
 
 } // namespace korvana::audio

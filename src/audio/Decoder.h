@@ -10,6 +10,12 @@
 
 namespace korvana::audio {
 
+// The longest stream a decoder accepts: 2^36 frames, about 18 days at 44.1 kHz, far beyond
+// any recording, and small enough that byte positions never overflow.
+inline constexpr std::int64_t kMostFrames = std::int64_t{1} << 36;
+// The most channels a stream may have.
+inline constexpr int kMostChannels = 64;
+
 class Decoder
 {
 public:
@@ -24,7 +30,8 @@ public:
     virtual std::size_t read(std::int16_t *out, std::size_t frames) = 0;
 };
 
-// Opens whichever decoder understands the bytes; nullptr when none does.
+// Opens whichever decoder understands the bytes; nullptr when none does, or when the stream
+// claims more frames or channels than the limits above.
 std::unique_ptr<Decoder> openDecoder(const std::uint8_t *data, std::size_t size);
 
 } // namespace korvana::audio

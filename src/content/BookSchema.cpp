@@ -12,6 +12,21 @@ QStringList singlePrecisionFields()
     return {QStringLiteral("音频起点"), QStringLiteral("音频终点")};
 }
 
+double limitOf(const QString &field)
+{
+    static const QStringList twips = {QStringLiteral("坐标左"), QStringLiteral("坐标上"), QStringLiteral("坐标宽"),
+                                      QStringLiteral("坐标高")};
+    static const QStringList pageNumbers = {QStringLiteral("起始页数"), QStringLiteral("结束页数"),
+                                            QStringLiteral("跳转页数")};
+    if (twips.contains(field))
+        return kMaxTwips;
+    if (pageNumbers.contains(field))
+        return kMaxPageNumber;
+    if (singlePrecisionFields().contains(field))
+        return kMaxSeconds;
+    return 0;
+}
+
 bool createContentTables(SqlCipherDb &db)
 {
     // 顺序 is the sort key of pages and of the items within a page. Stretches are stored as

@@ -28,12 +28,7 @@ QString readText(const OnOffKey &key)
 
 bool readOnOff(const OnOffKey &key)
 {
-    const QString text = readText(key);
-    if (text == kOff)
-        return false;
-    if (text == kOn)
-        return true;
-    return key.defaultOn;
+    return readText(key) != kOff;
 }
 
 bool readStrictlyOn(const OnOffKey &key)

@@ -48,8 +48,11 @@ inline constexpr IntKey donghua2{"shuye", "donghua2", 1};
 inline constexpr IntKey donghua3{"shuye", "donghua3", 0};
 inline constexpr IntKey tiaoye{"shuye", "tiaoye", 2};                    // jump box content
 inline constexpr IntKey yeshu{"shuye", "yeshu", 2};                      // printed page to reopen
-// Web page with help for a damaged installation, opened after a failed start.
-inline constexpr TextKey xiufuwangzhi{"shuye", "xiufuwangzhi", "https://korvana.example/xiufu/"};
+// Web addresses the program opens: the home page at exit (when tuichufangwen is ticked)
+// and a page with help for a damaged installation after a failed start. Empty by
+// default: with no address set nothing is opened.
+inline constexpr TextKey zhuyewangzhi{"shuye", "zhuyewangzhi", ""};
+inline constexpr TextKey xiufuwangzhi{"shuye", "xiufuwangzhi", ""};
 } // namespace shuye
 
 namespace danci {
@@ -88,8 +91,8 @@ QString read(const TextKey &key);
 
 // The stored text of an on/off option, or the default's text.
 QString readText(const OnOffKey &key);
-// How windows load an option at start: "没选" is off, "选中" is on, anything else (or a
-// missing key) is the default.
+// How windows load an option at start: "没选" is off and any other text is on; a missing
+// key (or an empty value) is the default.
 bool readOnOff(const OnOffKey &key);
 // How the reader checks an option at the moment of use: only "选中" is on; a missing key
 // reads as the default's text.

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 #include <unistd.h>
 #include <memory>
@@ -27,6 +28,7 @@ struct Book
     RecordSet audio;
     std::unique_ptr<SqlCipherDb> connection; // cnShuJu
     QString connectionPath;
+    QString loadError; // why the last load did not open the pages; empty when it did
 };
 
 Book &book()
@@ -42,6 +44,8 @@ const QStringList kOverriddenNumbers = {QStringLiteral("坐标左"), QStringLite
 // The value a correction puts into an item field, in the item field's own type.
 QVariant asItemNumber(const QString &field, double value)
 {
+    if (const double limit = korvana::schema::limitOf(field); limit > 0)
+        value = std::clamp(value, -limit, limit);
     if (korvana::schema::singlePrecisionFields().contains(field))
         return static_cast<float>(value);
     return static_cast<qlonglong>(std::llround(value));
@@ -93,6 +97,36 @@ void applyCorrections(const QString &file)
     items.setFilter(QString());
 }
 
+// Brings every number of the set that the reader computes with into its limit; nulls,
+// texts and numbers within their limits stay as they are. Values past a limit can only
+// come from a damaged or hand-made file.
+void clampNumbers(RecordSet &set)
+{
+    if (!set.isOpen())
+        return;
+    const QStringList single = korvana::schema::singlePrecisionFields();
+    std::vector<std::pair<QString, double>> limited;
+    for (const QString &field : set.fieldNames()) {
+        if (const double limit = korvana::schema::limitOf(field); limit > 0)
+            limited.emplace_back(field, limit);
+    }
+    for (set.moveFirst(); !set.eof(); set.moveNext()) {
+        for (const auto &[field, limit] : limited) {
+            const QVariant v = set.value(field);
+            bool numeric = false;
+            const double d = v.toDouble(&numeric);
+            if (!v.isValid() || v.typeId() == QMetaType::QByteArray || !numeric)
+                continue;
+            if (std::isfinite(d) && std::fabs(d) <= limit)
+                continue;
+            const double clamped = std::isnan(d) ? 0.0 : std::clamp(d, -limit, limit);
+            set.setValue(field, single.contains(field) ? QVariant(static_cast<float>(clamped))
+                                                       : QVariant(static_cast<qlonglong>(clamped)));
+        }
+    }
+    set.moveFirst();
+}
+
 } // namespace
 
 RecordSet &rsShuYe()
@@ -118,6 +152,12 @@ void resetBook()
     b.audio.close();
     b.connection.reset();
     b.connectionPath.clear();
+    b.loadError.clear();
+}
+
+QString LastLoadError()
+{
+    return book().loadError;
 }
 
 bool DaKaiShuJuKu(const QString &path, const LoadOptions &options)
@@ -136,10 +176,19 @@ bool DaKaiShuJuKu(const QString &path, const LoadOptions &options)
     b.connectionPath = path;
     const bool open = b.connection->open(path, QByteArray(korvana::passwords::kContentDatabase));
     const QStringList single = korvana::schema::singlePrecisionFields();
+    // The first failure is the one that explains a book that did not load.
+    const auto failed = [&] {
+        if (b.loadError.isEmpty())
+            b.loadError = b.connection->lastError();
+    };
+    if (!open)
+        failed();
 
     if (open) {
         if (auto rs = b.connection->query(QStringLiteral("select * from 书页 order by 顺序"), single))
             b.pages = std::move(*rs);
+        else
+            failed();
     }
     step();
     if (open) {
@@ -155,11 +204,18 @@ bool DaKaiShuJuKu(const QString &path, const LoadOptions &options)
     }
     step();
 
-    // Pages and tracks are never changed in memory; items take the corrections.
+    // Pages and tracks are never changed in memory; items take the corrections, whose
+    // numbers are held to the same limits as the book's.
+    clampNumbers(b.pages);
     b.pages.setReadOnly(true);
     b.audio.setReadOnly(true);
     applyCorrections(options.correctionsFile ? *options.correctionsFile
                                              : korvana::programPath(QStringLiteral("korvana.xue")));
+    clampNumbers(b.items);
+    if (b.pages.isOpen())
+        b.loadError.clear();
+    else if (b.loadError.isEmpty())
+        b.loadError = QStringLiteral("the book has no pages table");
     return b.pages.isOpen();
 }
 

@@ -32,6 +32,10 @@ struct LoadOptions
 // stays open until GuanBiShuJuKu. Returns whether rsShuYe is open afterwards.
 bool DaKaiShuJuKu(const QString &path, const LoadOptions &options = {});
 
+// Why the last DaKaiShuJuKu did not open the pages (the database's own message); empty after
+// a load that opened them.
+QString LastLoadError();
+
 // Closes the connection of the last load and, when its file name ends in ".tmp" (without
 // regard to case), overwrites the file with 10,000 zero bytes and deletes it.
 void GuanBiShuJuKu();

@@ -94,7 +94,7 @@ void ReaderSession::end(const std::optional<PageInfo> &page)
     korvana::startup::contentFile().close();
     mdlDialog::UnloadBubble();
     if (settings::readStrictlyOn(settings::shuye::tuichufangwen))
-        korvana::ui::openUrl(kHomePage);
+        korvana::ui::openUrl(settings::read(settings::shuye::zhuyewangzhi));
 }
 
 } // namespace korvana::reader

@@ -14,7 +14,5 @@ void TrimWorkingSet();
 
 // The program's title, shown in the reader's caption and on its message boxes.
 inline const QString kProgramTitle = QStringLiteral("小学英语点读");
-// The product's home page, opened at exit when the setting asks for it.
-inline const QString kHomePage = QStringLiteral("https://korvana.example/");
 
 } // namespace korvana::reader

@@ -17,8 +17,6 @@
 #include <QLinearGradient>
 #include <QPainter>
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -183,11 +181,12 @@ frmSplash::Outcome frmSplash::Form_Load()
     const QString contentPath = korvana::programPath(kContentFile);
     bool opened = loadBook(contentPath, QString());
     if (!opened) {
-        static const QString letters = QStringLiteral("abcdefghijklmlnopqrstuvwxyz1234567890");
-        QString name = QStringLiteral("chk");
-        for (int i = 0; i < 5; ++i)
-            name += letters.at(korvana::randomBelow(static_cast<int>(letters.size())));
-        opened = loadBook(contentPath, QDir(m_env.secondAttemptFolder).filePath(name + QStringLiteral(".tmp")));
+        // The second folder is shared by every user of the machine: the file is created
+        // exclusively, private to this user, under a name nobody can predict.
+        const QString target = mdlDataBase::CreatePrivateFile(m_env.secondAttemptFolder, QStringLiteral("chk"), 5,
+                                                              QStringLiteral(".tmp"));
+        if (!target.isEmpty())
+            opened = loadBook(contentPath, target);
     }
 
     // 7. Neither worked: tell why and end.
@@ -204,6 +203,15 @@ frmSplash::Outcome frmSplash::Form_Load()
 bool frmSplash::loadBook(const QString &contentPath, const QString &target)
 {
     mdlDataBase::resetBook();
+    // A content file that cannot be read is the first thing that can go wrong; its reason
+    // is taken at once, while it is still known.
+    {
+        QFile readable(contentPath);
+        if (!readable.open(QIODevice::ReadOnly)) {
+            m_loadError = readable.errorString();
+            return false;
+        }
+    }
     const QString plain = mdlDesA::CipherFile(contentPath, mdlDesA::TextToHex(mdlDesA::ContentKeyText()), 0,
                                               mdlDesA::kContentSizeFactor, target);
     mdlDataBase::LoadOptions options;
@@ -211,7 +219,8 @@ bool frmSplash::loadBook(const QString &contentPath, const QString &target)
         lblQiDong->setText(caption);
         lblQiDong->repaint();
     };
-    mdlDataBase::DaKaiShuJuKu(plain, options);
+    if (!mdlDataBase::DaKaiShuJuKu(plain, options))
+        m_loadError = plain.isEmpty() ? QStringLiteral("no temporary file could be made") : mdlDataBase::LastLoadError();
     mdlDataBase::GuanBiShuJuKu();
     // The wipe removes ".tmp" files; anything else left by a failed decipher goes too.
     if (!plain.isEmpty() && QFile::exists(plain))
@@ -221,7 +230,6 @@ bool frmSplash::loadBook(const QString &contentPath, const QString &target)
 
 frmSplash::Outcome frmSplash::diagnose(const QString &contentPath)
 {
-    const int lastErrno = errno;
     using korvana::ui::Notice;
     using korvana::ui::NoticeIcon;
     if (!QFile::exists(contentPath)) {
@@ -248,8 +256,7 @@ frmSplash::Outcome frmSplash::diagnose(const QString &contentPath)
 
     korvana::ui::showPlatformNotice(
         this, Notice{QStringLiteral("这是一个已知的系统错误"),
-                     korvana::startup::damagedDataNoticeText(lastErrno ? QString::fromLocal8Bit(std::strerror(lastErrno))
-                                                                       : QString()),
+                     korvana::startup::damagedDataNoticeText(m_loadError),
                      NoticeIcon::Information});
     korvana::ui::openUrl(korvana::settings::read(korvana::settings::shuye::xiufuwangzhi));
     return Outcome::Damaged;

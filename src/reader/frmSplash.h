@@ -69,6 +69,7 @@ private:
     Outcome diagnose(const QString &contentPath);
 
     korvana::StartupEnvironment m_env;
+    QString m_loadError; // why the last load attempt failed, taken when it failed
 };
 
 // The version text of this build ("1.0.00"), set by program start.

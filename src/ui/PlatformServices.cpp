@@ -39,6 +39,8 @@ void setPlatformNoticeResponder(std::function<void(const Notice &)> responder)
 
 void openUrl(const QString &address)
 {
+    if (address.trimmed().isEmpty())
+        return;
     if (urlOpener()) {
         urlOpener()(address);
         return;

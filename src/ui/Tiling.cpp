@@ -1,5 +1,6 @@
 #include "ui/Tiling.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 
 namespace korvana {
@@ -37,16 +38,38 @@ TiledBackground::TiledBackground(QWidget *parent) : QWidget(parent) {}
 void TiledBackground::setPicture(const QPixmap &picture)
 {
     m_picture = picture;
+    m_cache = QPixmap();
     update();
 }
 
-void TiledBackground::paintEvent(QPaintEvent *)
+const QPixmap &TiledBackground::tiledSurface()
+{
+    const qreal ratio = devicePixelRatioF();
+    if (m_cache.isNull() || m_cache.deviceIndependentSize().toSize() != size() || m_cache.devicePixelRatio() != ratio) {
+        m_cache = QPixmap((QSizeF(size()) * ratio).toSize());
+        m_cache.setDevicePixelRatio(ratio);
+        m_cache.fill(Qt::transparent);
+        QPainter p(&m_cache);
+        // The same copies as TilePicture, from the top-left corner, drawn in one call.
+        p.drawTiledPixmap(QRect(QPoint(0, 0), size()), m_picture);
+        ++m_cacheBuilds;
+    }
+    return m_cache;
+}
+
+void TiledBackground::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    if (m_picture.isNull())
-        painter.fillRect(rect(), palette().window());
-    else
-        TilePicture(painter, m_picture, size());
+    if (m_picture.isNull() || size().isEmpty()) {
+        painter.fillRect(event->rect(), palette().window());
+        return;
+    }
+    const QPixmap &surface = tiledSurface();
+    const qreal ratio = surface.devicePixelRatio();
+    for (const QRect &r : event->region()) {
+        const QRectF source(QPointF(r.topLeft()) * ratio, QSizeF(r.size()) * ratio);
+        painter.drawPixmap(QRectF(r), surface, source);
+    }
 }
 
 } // namespace korvana

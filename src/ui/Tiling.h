@@ -23,7 +23,9 @@ QVector<QPoint> TilePositions(QSize picture, QSize surface);
 // origin.
 void TilePicture(QPainter &painter, const QPixmap &picture, QSize surface);
 
-// A plain widget whose background is a tiled picture (or a flat colour without one).
+// A plain widget whose background is a tiled picture (or a flat colour without one). The
+// tiled surface is drawn once into a cache for the widget's size; a paint event copies only
+// the exposed part of it, so a tiny picture costs no more to repaint than a large one.
 class TiledBackground : public QWidget
 {
     Q_OBJECT
@@ -32,12 +34,19 @@ public:
 
     void setPicture(const QPixmap &picture);
     QPixmap picture() const { return m_picture; }
+    // Times the cache was drawn (for tests: a repaint alone must not redraw it).
+    int cacheBuilds() const { return m_cacheBuilds; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    QPixmap m_picture;
+    // The tiled surface for the current size and picture, drawn when missing.
+    const QPixmap &tiledSurface();
+
+    QPixmap m_picture; // the tile
+    QPixmap m_cache;   // the tile drawn over the whole widget; null when it must be redrawn
+    int m_cacheBuilds = 0; // how often m_cache was drawn
 };
 
 } // namespace korvana

@@ -95,16 +95,16 @@ Pcm decodeWithSndfile(const QByteArray &bytes)
 DiskDevice::DiskDevice(const QString &captureFile, int delayMs)
 {
     // SDL reads these when the audio subsystem starts.
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", outputPath().toLocal8Bit().constData(), 1);
-    setenv("SDL_DISKAUDIODELAY", QByteArray::number(delayMs).constData(), 1);
+    m_env.set("SDL_AUDIODRIVER", "disk");
+    m_env.set("SDL_DISKAUDIOFILE", outputPath().toLocal8Bit());
+    m_env.set("SDL_DISKAUDIODELAY", QByteArray::number(delayMs));
     const QString in = captureFile.isEmpty() ? m_dir.filePath(QStringLiteral("in.raw")) : captureFile;
     if (captureFile.isEmpty()) {
         QFile f(in);
         if (f.open(QIODevice::WriteOnly))
             f.close();
     }
-    setenv("SDL_DISKAUDIOFILEIN", in.toLocal8Bit().constData(), 1);
+    m_env.set("SDL_DISKAUDIOFILEIN", in.toLocal8Bit());
 }
 
 DiskDevice::~DiskDevice()

@@ -4,6 +4,7 @@
 // engine hands to the output.
 
 #include "ReferenceDecode.h"
+#include "ScopedEnv.h"
 
 #include <QByteArray>
 #include <QString>
@@ -33,7 +34,8 @@ QByteArray readAll(const QString &path);
 Pcm decodeWithSndfile(const QByteArray &bytes);
 
 // The disk driver of SDL as the output (and capture) device. The output file holds every
-// frame the engine's mixer produced, possibly after up to one buffer of silence.
+// frame the engine's mixer produced, possibly after up to one buffer of silence. The SDL
+// variables it sets are put back as they were when it goes.
 class DiskDevice
 {
 public:
@@ -53,6 +55,7 @@ public:
 
 private:
     QTemporaryDir m_dir;
+    ScopedEnv m_env; // SDL's driver choice and the disk driver's files and pace
     std::vector<float> m_out;
     std::int64_t m_offset = 0;
     std::int64_t m_frames = 0;

@@ -114,4 +114,37 @@ TEST(Mixer, EndFrameStopsInsideABufferAndLoopWrapsWithoutOne)
     EXPECT_FALSE(mixer.remove(stopping));
 }
 
+// Whoever reads a position at the channel's end (the recorder's progress line does, to
+// see that a playback ended) must find the channel stopped and its trace complete, also
+// when the end falls exactly on the end of a device buffer.
+TEST(Mixer, ChannelEndingOnABufferBoundaryStopsInThatBuffer)
+{
+    const QByteArray data = wav(44100, 2, 2048, [](int i, int) { return static_cast<std::int16_t>(i); });
+    struct Case
+    {
+        const char *what;
+        std::int64_t endFrame;
+        std::int64_t stopsAt;
+    };
+    for (const Case k : {Case{"end of the data", -1, 2048}, Case{"end of its own", 1024, 1024}}) {
+        SCOPED_TRACE(k.what);
+        Mixer mixer(44100);
+        const std::uint32_t h = mixer.add(channel(data));
+        auto c = mixer.find(h);
+        {
+            std::lock_guard lock(c->mutex());
+            c->setEndFrame(k.endFrame);
+            c->play(false);
+        }
+        std::vector<float> out(2 * 1024);
+        for (std::int64_t mixed = 0; mixed < k.stopsAt; mixed += 1024)
+            mixer.mix(out.data(), 1024);
+        std::lock_guard lock(c->mutex());
+        EXPECT_EQ(c->positionFrames(), k.stopsAt);
+        EXPECT_FALSE(c->isPlaying());
+        EXPECT_EQ(c->trace().firstDeviceFrame, 0);
+        EXPECT_EQ(c->trace().endDeviceFrame, k.stopsAt);
+    }
+}
+
 } // namespace

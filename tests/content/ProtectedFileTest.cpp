@@ -5,7 +5,9 @@
 #include "content/mdlDesA.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <openssl/evp.h>
@@ -173,4 +175,36 @@ TEST(TempFile, FreshEmptyFilesWithTheTmpSuffix)
         EXPECT_EQ(QFileInfo(p).size(), 0);
         QFile::remove(p);
     }
+}
+
+TEST(TempFile, PrivateFilesInASharedFolderAreCreatedExclusively)
+{
+    QTemporaryDir dir;
+    // Someone else placed a file and a link under the first two names the source gives.
+    std::vector<int> picks = {0, 0, 0, 0, 0, /**/ 1, 1, 1, 1, 1, /**/ 2, 2, 2, 2, 2};
+    std::size_t next = 0;
+    const auto source = [&] { return picks.at(next++); };
+    writeFile(dir.filePath(QStringLiteral("chkaaaaa.tmp")), "planted");
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("elsewhere")), dir.filePath(QStringLiteral("chkbbbbb.tmp"))));
+
+    const QString made = mdlDataBase::CreatePrivateFile(dir.path(), QStringLiteral("chk"), 5, QStringLiteral(".tmp"), source);
+    EXPECT_EQ(made, dir.filePath(QStringLiteral("chkccccc.tmp")));
+    EXPECT_EQ(QFileInfo(made).size(), 0);
+    EXPECT_EQ(QFile::permissions(made) & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup
+                                          | QFileDevice::WriteOther),
+              QFileDevice::Permissions());
+    QFile planted(dir.filePath(QStringLiteral("chkaaaaa.tmp")));
+    ASSERT_TRUE(planted.open(QIODevice::ReadOnly));
+    EXPECT_EQ(planted.readAll(), QByteArray("planted"));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("elsewhere")))) << "the link was followed";
+
+    // Without a source of its own the names are random; a folder that cannot take a file
+    // gives no name.
+    const QString a = mdlDataBase::CreatePrivateFile(dir.path(), QStringLiteral("chk"), 5, QStringLiteral(".tmp"));
+    const QString b = mdlDataBase::CreatePrivateFile(dir.path(), QStringLiteral("chk"), 5, QStringLiteral(".tmp"));
+    EXPECT_NE(a, b);
+    EXPECT_TRUE(QFileInfo(a).fileName().contains(QRegularExpression(QStringLiteral("^chk[a-z0-9]{5}\\.tmp$"))));
+    EXPECT_TRUE(
+        mdlDataBase::CreatePrivateFile(dir.filePath(QStringLiteral("no/such")), QStringLiteral("chk"), 5, QStringLiteral(".tmp"))
+            .isEmpty());
 }

@@ -57,6 +57,8 @@ TEST_F(SettingsFile, MissingFileGivesEveryDefault)
     EXPECT_FALSE(readOnOff(shuye::quanduofanfu));
     EXPECT_TRUE(readStrictlyOn(shuye::tuichufangwen));
     EXPECT_FALSE(readOnOff(meiriyitie::zuixiaohua));
+    EXPECT_EQ(read(shuye::zhuyewangzhi), QString()); // no address: nothing opens
+    EXPECT_EQ(read(shuye::xiufuwangzhi), QString());
     EXPECT_EQ(ReadIniString(QStringLiteral("shuye"), QStringLiteral("nokey"), QStringLiteral("d?ef")),
               QStringLiteral("def"));
     EXPECT_FALSE(QFile::exists(IniFilePath()));
@@ -112,7 +114,7 @@ TEST_F(SettingsFile, HandEditedFilesReadLikeTheProfileFunctions)
     EXPECT_EQ(read(shuye::tishizihao), 26);          // case, blanks, first of duplicates
     EXPECT_TRUE(readOnOff(shuye::xianshitishi));     // "yes" reads as the default, on
     EXPECT_FALSE(readStrictlyOn(shuye::tuichufangwen)); // but is not "选中" at exit
-    EXPECT_FALSE(readOnOff(shuye::zhongwentishiweizhi)); // default off stays off
+    EXPECT_TRUE(readOnOff(shuye::zhongwentishiweizhi)); // any text but "没选" ticks, default off or not
     EXPECT_EQ(read(shuye::zuichangmiao), 0);         // no digits
     EXPECT_EQ(read(shuye::quandutingdun), 1);        // empty value: default
     EXPECT_EQ(read(shuye::tiaoye), 12);

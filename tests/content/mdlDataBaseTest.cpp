@@ -1,4 +1,5 @@
 #include "content/mdlDataBase.h"
+#include "content/BookSchema.h"
 
 #include "BookFixture.h"
 #include "TestFolder.h"
@@ -283,6 +284,8 @@ TEST_F(BookLoad, BadContentFilesDoNotOpenTheBook)
         ASSERT_TRUE(writeFile(path, c.bytes));
         EXPECT_FALSE(mdlDataBase::DaKaiShuJuKu(path)) << c.name;
         EXPECT_FALSE(rsShuYe().isOpen()) << c.name;
+        // The database's own reason, for the damaged-book notice.
+        EXPECT_FALSE(mdlDataBase::LastLoadError().isEmpty()) << c.name;
         mdlDataBase::GuanBiShuJuKu();
     }
     EXPECT_FALSE(mdlDataBase::DaKaiShuJuKu(folder.file("no such file.db")));
@@ -290,6 +293,42 @@ TEST_F(BookLoad, BadContentFilesDoNotOpenTheBook)
     // A database keyed with another password.
     ASSERT_TRUE(writeCorrections(folder.file("other.db"), {}));
     EXPECT_FALSE(mdlDataBase::DaKaiShuJuKu(folder.file("other.db")));
+}
+
+TEST_F(BookLoad, NumbersBeyondWhatAPageCanHoldAreClampedAtTheLoad)
+{
+    std::vector<ItemRow> items = {item(1, "1", 1.0, 2.0), item(2, "1", -5e30, 9e30), item(3, "1", 1.0, 2.0)};
+    items[0].left = 4e12;
+    items[0].top = -4e12;
+    items[0].width = QStringLiteral("1e300"); // a number stored as text
+    items[0].group = 9'000'000'000'000LL;      // keys are compared, never clamped
+    items[1].action = "跳转书页";
+    items[1].jumpTo = 1e15;
+    items[2].left = 123;
+    std::vector<PageRow> pages = {page("1", 1, 1, 1)};
+    pages[0].right = 2'000'000'000;
+    ASSERT_TRUE(writeContentDatabase(content, pages, items, {}));
+    // A correction cannot bring them back.
+    CorrectionRow c = correction(3, "1", "Hi.");
+    c.width = 1e300;
+    ASSERT_TRUE(writeCorrections(folder.file("korvana.xue"), {c}));
+    mdlDataBase::LoadOptions options;
+    options.correctionsFile = folder.file("korvana.xue");
+    ASSERT_TRUE(mdlDataBase::DaKaiShuJuKu(content, options));
+
+    using korvana::schema::kMaxTwips;
+    EXPECT_EQ(itemField(1, "坐标左").toDouble(), kMaxTwips);
+    EXPECT_EQ(itemField(1, "坐标上").toDouble(), -kMaxTwips);
+    EXPECT_EQ(itemField(1, "坐标宽").toDouble(), kMaxTwips);
+    EXPECT_EQ(itemField(1, "关联序号").toLongLong(), 9'000'000'000'000LL);
+    EXPECT_EQ(itemField(2, "跳转页数").toDouble(), korvana::schema::kMaxPageNumber);
+    EXPECT_EQ(itemField(2, "音频起点").toFloat(), static_cast<float>(-korvana::schema::kMaxSeconds));
+    EXPECT_EQ(itemField(2, "音频终点").toFloat(), static_cast<float>(korvana::schema::kMaxSeconds));
+    EXPECT_EQ(itemField(3, "坐标左").toDouble(), 123.0);
+    EXPECT_EQ(itemField(3, "坐标宽").toDouble(), kMaxTwips);
+    rsShuYe().moveFirst();
+    EXPECT_EQ(rsShuYe().value("坐标宽").toDouble(), kMaxTwips);
+    EXPECT_EQ(rsShuYe().value("坐标高").toDouble(), 16000.0);
 }
 
 TEST_F(BookLoad, AMissingTableLeavesOnlyItsSetClosed)

@@ -3,6 +3,7 @@
 #include "AudioTestSupport.h"
 #include "BookFixture.h"
 #include "ReaderBookBuilders.h"
+#include "ScopedEnv.h"
 #include "TestFolder.h"
 #include "audio/modBass.h"
 #include "content/mdlDataBase.h"
@@ -32,9 +33,8 @@ protected:
     void SetUp() override
     {
         // A paced silent device unless the test chose one; the variable is put back after.
-        m_driverWasSet = qEnvironmentVariableIsSet("SDL_AUDIODRIVER");
-        if (!m_driverWasSet)
-            qputenv("SDL_AUDIODRIVER", "dummy");
+        if (!qEnvironmentVariableIsSet("SDL_AUDIODRIVER"))
+            m_audioDriver.set("SDL_AUDIODRIVER", "dummy");
         korvana::setClock(&clock);
         mdlFileBinText::FixStudyDay();
         korvana::ui::setUrlOpener([this](const QString &u) { urls << u; });
@@ -50,8 +50,7 @@ protected:
         modBass::resetState();
         korvana::ui::setUrlOpener({});
         korvana::setClock(nullptr);
-        if (!m_driverWasSet)
-            qunsetenv("SDL_AUDIODRIVER");
+        m_audioDriver.restore();
     }
 
     void loadBook(const std::vector<PageRow> &pages, const std::vector<ItemRow> &items,
@@ -97,7 +96,7 @@ protected:
     std::unique_ptr<frmXiaoXueEn> w;
 
 private:
-    bool m_driverWasSet = false;
+    ScopedEnv m_audioDriver; // SDL_AUDIODRIVER while the test runs
 };
 
 } // namespace korvana::test

@@ -194,6 +194,7 @@ TEST_F(Reader, StartUpSettingsFromAHandEditedFile)
     loadBook({readerPage("p", 1, 2, 2)}, {readerItem(1, "p", 1, QRect(600, 600, 3000, 900), 1.0, 2.0)});
     mdlIniFile::WriteIniString(QStringLiteral("shuye"), QStringLiteral("xianshitishi"), QStringLiteral("abc"));
     mdlIniFile::WriteIniString(QStringLiteral("shuye"), QStringLiteral("tuichufangwen"), QStringLiteral("abc"));
+    mdlIniFile::WriteIniString(QStringLiteral("shuye"), QStringLiteral("zhuyewangzhi"), QStringLiteral("https://example.org/"));
     mdlIniFile::WriteIniString(QStringLiteral("shuye"), QStringLiteral("tishizihao"), QStringLiteral("100"));
     start();
     EXPECT_TRUE(w->options().xianshitishi);
@@ -203,7 +204,7 @@ TEST_F(Reader, StartUpSettingsFromAHandEditedFile)
     w.reset();
 }
 
-TEST_F(Reader, WithoutASettingsFileTheHomePageOpensAtExit)
+TEST_F(Reader, WithoutASettingsFileNothingOpensAtExit)
 {
     loadBook({readerPage("p", 1, 2, 2)}, {readerItem(1, "p", 1, QRect(600, 600, 3000, 900), 1.0, 2.0)});
     start();
@@ -211,7 +212,7 @@ TEST_F(Reader, WithoutASettingsFileTheHomePageOpensAtExit)
     EXPECT_TRUE(w->options().yidaolangdu);
     EXPECT_FALSE(w->options().zhongwentishiweizhi);
     w->closeByProgram();
-    EXPECT_EQ(urls, QStringList{korvana::reader::kHomePage});
+    EXPECT_TRUE(urls.isEmpty()); // no home page address is set
     w.reset();
 }
 
@@ -220,6 +221,7 @@ TEST_F(Reader, TheExitQuestionDecides)
     loadBook({readerPage("c", 1, 0, 0), readerPage("p", 2, 2, 3)}, {readerItem(1, "p", 1, QRect(600, 600, 3000, 900), 1.0, 2.0)});
     start();
     w->controls().txtTiaoYe->setText(QStringLiteral("7"));
+    mdlIniFile::WriteIniString(QStringLiteral("shuye"), QStringLiteral("zhuyewangzhi"), QStringLiteral("https://example.org/"));
     const QString diary = folder.file(QStringLiteral("xuexijilu/2024_03_15.txt"));
     QStringList asked;
     int answer = 1;
@@ -242,6 +244,7 @@ TEST_F(Reader, TheExitQuestionDecides)
     EXPECT_TRUE(records.contains(QString(82, QLatin1Char('*')) + QStringLiteral("结束学习")));
     EXPECT_EQ(mdlIniFile::ReadIniInt(QStringLiteral("shuye"), QStringLiteral("yeshu"), -1), 2);
     EXPECT_EQ(mdlIniFile::ReadIniInt(QStringLiteral("shuye"), QStringLiteral("tiaoye"), -1), 7);
+    EXPECT_EQ(urls, QStringList{QStringLiteral("https://example.org/")});
     w.reset();
 }
 

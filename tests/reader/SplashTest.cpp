@@ -1,19 +1,27 @@
 #include "BookFixture.h"
+#include "ScopedEnv.h"
 #include "TestFolder.h"
 #include "content/mdlDataBase.h"
 #include "content/mdlDesA.h"
+#include "content/mdlIniFile.h"
 #include "reader/frmSplash.h"
 #include "records/StudyRecords.h"
 #include "ui/PlatformServices.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QLabel>
 #include <QLockFile>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <unistd.h>
 
 using korvana::StartupEnvironment;
 using Outcome = frmSplash::Outcome;
@@ -26,7 +34,7 @@ protected:
     Startup()
     {
         korvana::setClock(&clock);
-        qputenv("TMPDIR", QFile::encodeName(temp.path()));
+        tmpdir.set("TMPDIR", QFile::encodeName(temp.path()));
         korvana::ui::setPlatformNoticeResponder([this](const korvana::ui::Notice &n) { notices.push_back(n); });
         korvana::ui::setUrlOpener([this](const QString &url) { urls << url; });
         env.lockFilePath = folder.file(QStringLiteral("instance.lock"));
@@ -37,10 +45,12 @@ protected:
     ~Startup() override
     {
         korvana::setClock(nullptr);
-        qunsetenv("TMPDIR");
         korvana::ui::setPlatformNoticeResponder({});
         korvana::ui::setUrlOpener({});
         korvana::startup::releaseInstanceLock();
+        // The loaded book's file is held for the life of the process; the next test
+        // starts without it.
+        korvana::startup::contentFile().close();
         mdlDataBase::resetBook();
     }
 
@@ -68,6 +78,7 @@ protected:
         return QDir(temp.path()).entryList(QDir::Files) + QDir(second.path()).entryList(QDir::Files);
     }
 
+    korvana::test::ScopedEnv tmpdir; // the temporary folder the first load attempt uses
     korvana::test::TestFolder folder;
     QTemporaryDir temp;
     QTemporaryDir second;
@@ -98,7 +109,7 @@ TEST_F(Startup, LoadsTheBookHoldsTheFileAndFixesTheDay)
 TEST_F(Startup, SecondAttemptWhenTheTemporaryFolderFails)
 {
     writeBook();
-    qputenv("TMPDIR", QFile::encodeName(temp.filePath(QStringLiteral("does/not/exist"))));
+    tmpdir.set("TMPDIR", QFile::encodeName(temp.filePath(QStringLiteral("does/not/exist"))));
     frmSplash splash(env);
     EXPECT_EQ(splash.Form_Load(), Outcome::Loaded);
     EXPECT_EQ(mdlDataBase::rsShuYe().recordCount(), 1);
@@ -117,20 +128,39 @@ TEST_F(Startup, MissingContentFileEndsWithANotice)
 
 TEST_F(Startup, DamagedOrWronglyKeyedContentShowsTheKnownErrorAndOpensTheRepairPage)
 {
-    for (const bool wrongKey : {false, true}) {
+    enum class Damage { Noise, WrongKey, Truncated };
+    for (const Damage damage : {Damage::Noise, Damage::WrongKey, Damage::Truncated}) {
+        SCOPED_TRACE(static_cast<int>(damage));
         notices.clear();
         urls.clear();
-        if (wrongKey)
-            writeBook(QStringLiteral("00112233445566778899AABBCCDDEEFF"));
-        else
+        switch (damage) {
+        case Damage::Noise:
             writeNoise(100'000);
+            break;
+        case Damage::WrongKey:
+            // The repair page opens only once an address is set (from here on).
+            mdlIniFile::WriteIniString(QStringLiteral("shuye"), QStringLiteral("xiufuwangzhi"),
+                                       QStringLiteral("https://example.org/xiufu/"));
+            writeBook(QStringLiteral("00112233445566778899AABBCCDDEEFF"));
+            break;
+        case Damage::Truncated: {
+            writeBook();
+            QFile book(folder.file(QStringLiteral("korvana.dat")));
+            ASSERT_TRUE(book.resize(book.size() / 3));
+            break;
+        }
+        }
         korvana::startup::releaseInstanceLock();
         frmSplash splash(env);
-        EXPECT_EQ(splash.Form_Load(), Outcome::Damaged) << wrongKey;
+        EXPECT_EQ(splash.Form_Load(), Outcome::Damaged);
         ASSERT_EQ(notices.size(), 1u);
         EXPECT_EQ(notices[0].title, QStringLiteral("这是一个已知的系统错误"));
-        EXPECT_EQ(notices[0].text.split(QLatin1Char('\n')).size(), 3);
-        EXPECT_EQ(urls, QStringList{QStringLiteral("https://korvana.example/xiufu/")});
+        const QStringList lines = notices[0].text.split(QLatin1Char('\n'));
+        ASSERT_EQ(lines.size(), 3);
+        // The reason the load failed, not whatever a later call left behind.
+        EXPECT_TRUE(lines[1].size() > 2 && !lines[1].contains(QLatin1String("No such file"))) << lines[1].toStdString();
+        EXPECT_EQ(urls, damage == Damage::Noise ? QStringList{}
+                                                : QStringList{QStringLiteral("https://example.org/xiufu/")});
         EXPECT_FALSE(splash.contentFile().isOpen());
         EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u',').toStdString();
     }
@@ -185,4 +215,109 @@ TEST(StartupProcess, TheProgramStartedTwiceEndsWithoutAWindow)
     ASSERT_TRUE(p.waitForFinished(20000));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 0);
+}
+
+bool waitUntil(const std::function<bool()> &done, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(50);
+    }
+    return true;
+}
+
+// The real program, copied into a test's program folder so that it finds the book there,
+// started without a display.
+class ProgramProcess : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        program = folder.file(QStringLiteral("KorvanaMain"));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(KORVANA_MAIN_EXE), program));
+        QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeUser);
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert(QStringLiteral("TMPDIR"), tmp.path());
+        e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        e.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
+        process.setProcessEnvironment(e);
+    }
+    void TearDown() override
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+    void start()
+    {
+        process.start(program, {});
+        ASSERT_TRUE(process.waitForStarted(10000));
+    }
+    // Sends the signal until the program ends (a notice may still be on its way when the
+    // first one arrives); the program's handlers are in place once it holds its lock.
+    void endWith(int signalNumber)
+    {
+        const QString lock = QDir(tmp.path()).filePath(QStringLiteral("KorvanaMain-%1.lock").arg(::getuid()));
+        ASSERT_TRUE(waitUntil([&] { return QFile::exists(lock); }, 20000)) << "the program never started";
+        QDeadlineTimer deadline(20000);
+        while (!process.waitForFinished(300)) {
+            ASSERT_FALSE(deadline.hasExpired()) << "the program did not end";
+            ::kill(static_cast<pid_t>(process.processId()), signalNumber);
+        }
+    }
+    QString diaryToday() const
+    {
+        return mdlFileBinText::ReadDayRecords(QDate::currentDate().toString(QStringLiteral("yyyy_MM_dd")) + QStringLiteral(".txt"));
+    }
+
+    korvana::test::TestFolder folder;
+    QTemporaryDir tmp;
+    QString program;
+    QProcess process;
+};
+
+TEST_F(ProgramProcess, AFailedStartEndsWithANonZeroStatus)
+{
+    for (const bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "damaged book" : "no book");
+        if (damaged) {
+            ASSERT_TRUE(korvana::test::writeFile(folder.file(QStringLiteral("korvana.dat")), QByteArray(50'000, 'x')));
+        }
+        start();
+        endWith(SIGTERM);
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 1);
+    }
+}
+
+TEST_F(ProgramProcess, TerminationSignalsEndTheSessionAsAProgramClose)
+{
+    korvana::test::PageRow page;
+    page.key = QStringLiteral("p1");
+    page.firstPage = 1;
+    page.lastPage = 1;
+    const QString plain = folder.file(QStringLiteral("plain.db"));
+    ASSERT_TRUE(korvana::test::writeContentDatabase(plain, {page}, {}, {}));
+    mdlDesA::CipherFile(plain, mdlDesA::TextToHex(mdlDesA::ContentKeyText()), 1, 1, folder.file(QStringLiteral("korvana.dat")));
+    QFile::remove(plain);
+
+    for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signalNumber);
+        QFile::remove(folder.file(QStringLiteral("KorvanaMain.ini")));
+        const int sessionsBefore = static_cast<int>(diaryToday().count(QStringLiteral("结束学习")));
+        start();
+        // The session has begun once its first diary line is written.
+        ASSERT_TRUE(waitUntil(
+            [&] { return diaryToday().count(QStringLiteral("开始学习")) > sessionsBefore; }, 30000));
+        endWith(signalNumber);
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 0);
+        EXPECT_EQ(diaryToday().count(QStringLiteral("结束学习")), sessionsBefore + 1);
+        EXPECT_EQ(mdlIniFile::ReadIniInt(QStringLiteral("shuye"), QStringLiteral("yeshu"), -1), 1);
+        EXPECT_EQ(mdlIniFile::ReadIniString(QStringLiteral("shuye"), QStringLiteral("tiaoye"), QStringLiteral("unset")),
+                  QStringLiteral("2"));
+    }
 }

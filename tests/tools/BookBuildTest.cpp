@@ -231,6 +231,17 @@ TEST_F(BookBuild, RefusesABadManifestNamingThePlaceAndWritesNothing)
          "items[3] (ID 4).跳转页数: no page shows printed page 40"},
         {"text for a number", [&](QJsonObject &m) { editItem(m, 0, [](QJsonObject &i) { i["坐标宽"] = "wide"; }); },
          "items[0] (ID 1).坐标宽: expected a whole number"},
+        // Numbers no page can hold, though they fit the number type.
+        {"item far off the page", [&](QJsonObject &m) { editItem(m, 0, [](QJsonObject &i) { i["坐标左"] = 2000000000; }); },
+         "items[0] (ID 1).坐标左: 2000000000 is beyond what a page can hold (at most 10000000"},
+        {"page twips", [&](QJsonObject &m) { editPage(m, 0, [](QJsonObject &p) { p["坐标宽"] = 10000001; }); },
+         "pages[0] (书页号 \"1\").坐标宽: 10000001 is beyond"},
+        {"printed page", [&](QJsonObject &m) { editPage(m, 0, [](QJsonObject &p) { p["结束页数"] = 1000001; }); },
+         "pages[0] (书页号 \"1\").结束页数: 1000001 is beyond"},
+        {"jump target", [&](QJsonObject &m) { editItem(m, 3, [](QJsonObject &i) { i["跳转页数"] = -2000000; }); },
+         "items[3] (ID 4).跳转页数: -2000000 is beyond"},
+        {"stretch", [&](QJsonObject &m) { editItem(m, 1, [](QJsonObject &i) { i["音频终点"] = 1e15; }); },
+         "items[1] (ID 2).音频终点: 1e+15 is beyond"},
     };
     const QString out = folder.file("korvana.dat");
     ASSERT_TRUE(writeFile(out, "previous book"));

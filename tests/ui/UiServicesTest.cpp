@@ -2,6 +2,7 @@
 // operation and the push button.
 
 #include "ui/Fonts.h"
+#include "ui/PlatformServices.h"
 #include "ui/PushButton.h"
 #include "ui/Tiling.h"
 #include "ui/Twips.h"
@@ -10,6 +11,7 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
@@ -95,6 +97,96 @@ TEST(Tiling, DrawsThePictureOverTheWholeSurface)
             const bool corner = x % 4 == 0 && y % 3 == 0;
             EXPECT_EQ(surface.pixelColor(x, y) == QColor(Qt::red), corner) << x << "," << y;
         }
+}
+
+// A paint device that draws nothing and adds up the area of every picture drawn on it.
+class PixmapAreaCounter : public QPaintDevice
+{
+public:
+    explicit PixmapAreaCounter(QSize size) : m_size(size) {}
+    QPaintEngine *paintEngine() const override { return &m_engine; }
+    double area() const { return m_engine.area; }
+
+protected:
+    int metric(PaintDeviceMetric m) const override
+    {
+        switch (m) {
+        case PdmWidth: return m_size.width();
+        case PdmHeight: return m_size.height();
+        case PdmDepth: return 32;
+        case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return 96;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return static_cast<int>(QPaintDevice::devicePixelRatioFScale());
+        default: return 0;
+        }
+    }
+
+private:
+    struct Engine : QPaintEngine
+    {
+        bool begin(QPaintDevice *) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState &) override {}
+        void drawPixmap(const QRectF &r, const QPixmap &, const QRectF &) override { area += r.width() * r.height(); }
+        void drawTiledPixmap(const QRectF &r, const QPixmap &, const QPointF &) override
+        {
+            area += r.width() * r.height();
+        }
+        void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+        void drawPath(const QPainterPath &) override {}
+        Type type() const override { return User; }
+        double area = 0;
+    };
+    QSize m_size;
+    mutable Engine m_engine;
+};
+
+TEST(Tiling, ABackgroundRepaintsOnlyTheExposedPartFromItsCache)
+{
+    QPixmap dot(1, 1);
+    dot.fill(Qt::darkGreen);
+    QPixmap tile(4, 3);
+    tile.fill(Qt::white);
+    {
+        QPainter p(&tile);
+        p.fillRect(0, 0, 1, 1, Qt::red);
+    }
+    korvana::TiledBackground background;
+    background.resize(400, 300);
+    background.setPicture(dot);
+
+    // A 10 x 10 exposed square costs 100 pixels of drawing, not the whole surface.
+    PixmapAreaCounter counter(background.size());
+    background.render(&counter, QPoint(), QRegion(50, 60, 10, 10));
+    EXPECT_LE(counter.area(), 100.0);
+    background.render(&counter, QPoint(), QRegion(200, 100, 10, 10));
+    EXPECT_LE(counter.area(), 200.0);
+    EXPECT_EQ(background.cacheBuilds(), 1);
+
+    // The exposed part shows the tiling from the widget's corner; a new picture or size
+    // is drawn afresh.
+    background.setPicture(tile);
+    background.resize(401, 301);
+    QImage shot(background.size(), QImage::Format_ARGB32);
+    shot.fill(Qt::black);
+    background.render(&shot, QPoint(396, 294), QRegion(396, 294, 5, 7)); // the region lands at the offset
+    EXPECT_EQ(background.cacheBuilds(), 2);
+    for (int y = 290; y < 301; ++y)
+        for (int x = 390; x < 401; ++x) {
+            const bool exposed = x >= 396 && y >= 294;
+            const QColor want = !exposed ? QColor(Qt::black) : x % 4 == 0 && y % 3 == 0 ? QColor(Qt::red) : QColor(Qt::white);
+            EXPECT_EQ(shot.pixelColor(x, y), want) << x << "," << y;
+        }
+}
+
+TEST(PlatformServices, AnEmptyAddressOpensNothing)
+{
+    QStringList opened;
+    korvana::ui::setUrlOpener([&](const QString &u) { opened << u; });
+    for (const QString &address : {QString(), QStringLiteral("  "), QStringLiteral("https://example.org/")})
+        korvana::ui::openUrl(address);
+    korvana::ui::setUrlOpener({});
+    EXPECT_EQ(opened, QStringList{QStringLiteral("https://example.org/")});
 }
 
 TEST(SetTopWindow, MakesAShownWindowTopmostInPlace)

@@ -62,6 +62,18 @@ public:
         return true;
     }
 
+    // A number the reader computes with must lie within its limit (see BookSchema.h).
+    bool withinLimit(const QString &place, const QString &field, double value)
+    {
+        const double limit = schema::limitOf(field);
+        if (limit <= 0 || std::fabs(value) <= limit)
+            return true;
+        error(place, QStringLiteral("%1 is beyond what a page can hold (at most %2 in size)")
+                         .arg(value, 0, 'g', 10)
+                         .arg(limit, 0, 'f', 0));
+        return false;
+    }
+
     bool text(const QString &place, const QJsonValue &v, QString &out)
     {
         if (!v.isString()) {
@@ -270,8 +282,11 @@ bool readManifest(const QString &path, Manifest &out, QStringList &errors)
             qlonglong *target;
         } nums[] = {{"起始页数", &p.firstPage}, {"结束页数", &p.lastPage}, {"坐标左", &p.left},
                     {"坐标上", &p.top},         {"坐标宽", &p.right},    {"坐标高", &p.bottom}};
-        for (const Num &n : nums)
-            ok = r.whole(at(QString::fromUtf8(n.name)), o.value(QString::fromUtf8(n.name)), *n.target) && ok;
+        for (const Num &n : nums) {
+            const QString name = QString::fromUtf8(n.name);
+            ok = r.whole(at(name), o.value(name), *n.target) && r.withinLimit(at(name), name, static_cast<double>(*n.target))
+                 && ok;
+        }
         if (ok && p.lastPage < p.firstPage) {
             r.error(at(QStringLiteral("结束页数")), QStringLiteral("before 起始页数"));
             ok = false;
@@ -322,7 +337,7 @@ bool readManifest(const QString &path, Manifest &out, QStringList &errors)
                     else
                         item.values << qlonglong(0);
                 } else {
-                    ok = r.whole(at, v, n) && ok;
+                    ok = r.whole(at, v, n) && r.withinLimit(at, name, static_cast<double>(n)) && ok;
                     item.values << n;
                 }
                 break;
@@ -335,7 +350,8 @@ bool readManifest(const QString &path, Manifest &out, QStringList &errors)
                     ok = false;
                     item.values << 0.0f;
                 } else {
-                    item.values << static_cast<float>(v.toDouble());
+                    ok = r.withinLimit(at, name, v.toDouble()) && ok;
+                    item.values << static_cast<float>(std::min(v.toDouble(), schema::kMaxSeconds));
                 }
                 break;
             }
