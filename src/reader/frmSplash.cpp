@@ -164,20 +164,20 @@ frmSplash::~frmSplash() = default;
 
 frmSplash::Outcome frmSplash::Form_Load()
 {
-    // 1. One instance at a time.
+    // One instance at a time.
     if (!korvana::startup::acquireInstanceLock(m_env.lockFilePath))
         return Outcome::SecondInstance;
 
-    // 2-3. The reveal, in a style drawn from "8|9|10".
+    // The reveal, in a style drawn from "8|9|10".
     korvana::reseedRandomFromClock();
     const int styles[] = {8, 9, 10};
     move(screen() ? screen()->availableGeometry().center() - rect().center() : QPoint());
     mdlAnime::AnimateRegion(this, 1, styles[korvana::randomBelow(3)], m_env.revealPauseMs, 33);
 
-    // 4. The version text.
+    // The version text.
     BanBenHao() = korvana::startup::versionText(PROJECT_VERSION_MAJOR, PROJECT_VERSION_MINOR, PROJECT_VERSION_PATCH);
 
-    // 5-6. Two attempts: a fresh temporary file, then a file in the second folder.
+    // Two attempts: a fresh temporary file, then a file in the second folder.
     const QString contentPath = korvana::programPath(kContentFile);
     bool opened = loadBook(contentPath, QString());
     if (!opened) {
@@ -189,11 +189,11 @@ frmSplash::Outcome frmSplash::Form_Load()
             opened = loadBook(contentPath, target);
     }
 
-    // 7. Neither worked: tell why and end.
+    // Neither worked: tell why and end.
     if (!opened)
         return diagnose(contentPath);
 
-    // 8. Hold the content file, fix the study day.
+    // Hold the content file, fix the study day.
     contentFile().setFileName(contentPath);
     contentFile().open(QIODevice::ReadOnly);
     mdlFileBinText::FixStudyDay();
