@@ -248,38 +248,6 @@ protected:
     }
 };
 
-void BM_NextPageThroughEvents(benchmark::State &state)
-{
-    Reader &r = reader();
-    r.rewind();
-    PaintCounter counter;
-    r.window->controls().imgShuYe->installEventFilter(&counter);
-    const QPoint button = r.window->controls().cmdFanYe[1]->mapTo(r.window.get(), r.window->controls().cmdFanYe[1]->rect().center());
-    std::vector<double> turns;
-    for (auto _ : state) {
-        if (mdlDataBase::rsShuYe().absolutePosition() >= kPages)
-            r.rewind();
-        const int before = mdlDataBase::rsShuYe().absolutePosition();
-        const int paints = counter.paints;
-        QElapsedTimer t;
-        t.start();
-        QTest::mouseClick(r.window->windowHandle(), Qt::LeftButton, {}, button);
-        while (counter.paints == paints && t.elapsed() < 5000)
-            QCoreApplication::processEvents();
-        const double seconds = static_cast<double>(t.nsecsElapsed()) / 1e9;
-        if (mdlDataBase::rsShuYe().absolutePosition() != before + 1 || counter.paints == paints) {
-            state.SkipWithError("the page did not turn or was not painted");
-            break;
-        }
-        state.SetIterationTime(seconds);
-        turns.push_back(seconds * 1000);
-        QCoreApplication::processEvents();
-    }
-    r.window->controls().imgShuYe->removeEventFilter(&counter);
-    state.counters["median_ms"] = median(turns);
-    state.counters["max_ms"] = turns.empty() ? 0 : *std::max_element(turns.begin(), turns.end());
-}
-BENCHMARK(BM_NextPageThroughEvents)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(25);
 
 korvana::reader::PagePrefetcher &prefetcher()
 {
@@ -331,7 +299,9 @@ void BM_NextPagePrefetched(benchmark::State &state)
 }
 BENCHMARK(BM_NextPagePrefetched)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(25);
 
-void BM_NextPagePrefetchedThroughEvents(benchmark::State &state)
+// A real click on 下一页 until the page area has repainted; with `prefetched` each turn
+// first waits, untimed, until the next page is ready.
+void turnThroughEvents(benchmark::State &state, bool prefetched)
 {
     Reader &r = reader();
     r.rewind();
@@ -344,7 +314,7 @@ void BM_NextPagePrefetchedThroughEvents(benchmark::State &state)
         if (mdlDataBase::rsShuYe().absolutePosition() >= kPages)
             r.rewind();
         const int before = mdlDataBase::rsShuYe().absolutePosition();
-        if (!waitForNextPageReady()) {
+        if (prefetched && !waitForNextPageReady()) {
             state.SkipWithError("the next page was not made ready");
             break;
         }
@@ -366,6 +336,16 @@ void BM_NextPagePrefetchedThroughEvents(benchmark::State &state)
     r.window->controls().imgShuYe->removeEventFilter(&counter);
     state.counters["median_ms"] = median(turns);
     state.counters["max_ms"] = turns.empty() ? 0 : *std::max_element(turns.begin(), turns.end());
+}
+void BM_NextPageThroughEvents(benchmark::State &state)
+{
+    turnThroughEvents(state, false);
+}
+BENCHMARK(BM_NextPageThroughEvents)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(25);
+
+void BM_NextPagePrefetchedThroughEvents(benchmark::State &state)
+{
+    turnThroughEvents(state, true);
 }
 BENCHMARK(BM_NextPagePrefetchedThroughEvents)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(25);
 
