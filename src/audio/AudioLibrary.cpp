@@ -384,6 +384,16 @@ bool ChannelSlideAttribute(Handle h, std::uint32_t attrib, float value, std::uin
     return c->setFrequency(value);
 }
 
+bool ChannelSetKeepPitch(Handle h, bool on)
+{
+    auto c = channel(h);
+    if (!c)
+        return false;
+    std::lock_guard lock(c->mutex());
+    c->setKeepPitch(on);
+    return true;
+}
+
 bool SetConfig(int option, std::uint32_t value)
 {
     if (option != CONFIG_GVOL_STREAM || value > 10000 || !g_out.mixer)

@@ -77,6 +77,12 @@ bool ChannelGetAttribute(Handle h, std::uint32_t attrib, float *value);
 // for 0 ms).
 bool ChannelSlideAttribute(Handle h, std::uint32_t attrib, float value, std::uint32_t timeMs);
 
+// On: the frequency attribute changes only the tempo, with time stretched and the pitch
+// kept (a stream of 44100 Hz at 26460 Hz plays 1/0.6 times as long at the same pitch).
+// Off (the default): the frequency moves tempo and pitch together. The end set with
+// ChannelSetEnd holds either way.
+bool ChannelSetKeepPitch(Handle h, bool on);
+
 // CONFIG_GVOL_STREAM: 0..10000, the volume of every stream.
 bool SetConfig(int option, std::uint32_t value);
 std::uint32_t GetConfig(int option);

@@ -1,8 +1,10 @@
 #include "audio/Channel.h"
 
+#include <rubberband/RubberBandStretcher.h>
 #include <samplerate.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace korvana::audio {
@@ -25,6 +27,12 @@ Channel::Channel(std::unique_ptr<Decoder> decoder, bool loop, int deviceRate, st
     m_pcm.resize(kChunkFrames * ch);
     m_in.resize(kChunkFrames * ch);
     m_out.resize(kMaxRenderFrames * ch);
+    m_planarIn.resize(kChunkFrames * ch);
+    m_planarOut.resize(kMaxRenderFrames * ch);
+    for (std::size_t c = 0; c < ch; ++c) {
+        m_planarInBlocks.push_back(m_planarIn.data() + c * kChunkFrames);
+        m_planarOutBlocks.push_back(m_planarOut.data() + c * kMaxRenderFrames);
+    }
     restartResampling();
 }
 
@@ -50,6 +58,14 @@ void Channel::restartResampling()
 {
     // Only called where the signal starts afresh (a new position, a drained end, the
     // first change away from the natural rate), never on a plain speed change.
+    m_heard = m_position;
+    m_heardExact = static_cast<double>(m_position);
+    m_stretching = m_keepPitch && m_frequency != static_cast<float>(m_decoder->sampleRate());
+    if (m_stretching) {
+        m_resampling = false;
+        restartStretching();
+        return;
+    }
     m_resampling = !natural();
     if (!m_resampling)
         return;
@@ -61,6 +77,52 @@ void Channel::restartResampling()
     m_resampler = src_callback_new(&Channel::resamplerInput, SRC_SINC_FASTEST, m_decoder->channels(), &error, this);
     if (!m_resampler)
         m_resampling = false;
+}
+
+void Channel::restartStretching()
+{
+    using RubberBand::RubberBandStretcher;
+    const int ch = m_decoder->channels();
+    // Output frames are device frames: the time ratio gives the tempo at the device rate,
+    // and the pitch scale undoes the change of rate, so a tone keeps its frequency.
+    m_timeRatio = static_cast<double>(m_deviceRate) / static_cast<double>(m_frequency);
+    const double pitch = static_cast<double>(m_decoder->sampleRate()) / static_cast<double>(m_deviceRate);
+    if (!m_stretcher) {
+        m_stretcher = std::make_unique<RubberBandStretcher>(static_cast<std::size_t>(m_decoder->sampleRate()),
+                                                            static_cast<std::size_t>(ch),
+                                                            RubberBandStretcher::OptionProcessRealTime,
+                                                            m_timeRatio, pitch);
+        m_stretcher->setMaxProcessSize(kChunkFrames);
+    } else {
+        m_stretcher->reset();
+        m_stretcher->setTimeRatio(m_timeRatio);
+        m_stretcher->setPitchScale(pitch);
+    }
+    // The stretcher wants silence in front of the signal and delays its output; the
+    // delay is dropped so that the output starts with the first source frame.
+    std::fill(m_planarIn.begin(), m_planarIn.end(), 0.0f);
+    for (std::size_t pad = m_stretcher->getPreferredStartPad(); pad > 0;) {
+        const std::size_t n = std::min<std::size_t>(pad, kChunkFrames);
+        m_stretcher->process(m_planarInBlocks.data(), n, false);
+        pad -= n;
+    }
+    m_stretchDrop = static_cast<std::int64_t>(m_stretcher->getStartDelay());
+    m_stretchFinal = false;
+    m_stretchFed = 0;
+    m_stretchBudget = 0;
+    m_stretchGiven = 0;
+}
+
+void Channel::setKeepPitch(bool on)
+{
+    if (on == m_keepPitch)
+        return;
+    m_keepPitch = on;
+    // The other path starts clean from the frame being heard.
+    if (m_stretching && m_heard != m_position && m_decoder->seek(m_heard))
+        m_position = m_heard;
+    m_sourceDone = false;
+    restartResampling();
 }
 
 bool Channel::play(bool restart)
@@ -105,10 +167,14 @@ bool Channel::setFrequency(float hz)
     if (!(hz > 0) || ratio < 1.0 / 256.0 || ratio > 256.0)
         return false;
     m_frequency = hz;
-    // Leaving the natural rate starts the resampler; once it runs it stays on until the
-    // next jump, so that speed changes do not click.
-    if (!m_resampling)
+    // Leaving the natural rate starts the resampler or the stretcher; once one runs it
+    // stays on until the next jump, so that speed changes do not click.
+    if (m_stretching) {
+        m_timeRatio = static_cast<double>(m_deviceRate) / static_cast<double>(hz);
+        m_stretcher->setTimeRatio(m_timeRatio);
+    } else if (!m_resampling || (m_keepPitch && hz != static_cast<float>(m_decoder->sampleRate()))) {
         restartResampling();
+    }
     return true;
 }
 
@@ -186,16 +252,24 @@ void Channel::render(float *out, int frames, float gain, std::int64_t deviceFram
         // trace complete, in the same step.
         if (produced < want || reachedEnd()) {
             m_playing = false;
-            m_sourceDone = m_resampling;
+            m_sourceDone = m_resampling || m_stretching;
+            m_heard = m_position;
+            m_heardExact = static_cast<double>(m_position);
             m_trace.endDeviceFrame = deviceFrame + done;
         }
     }
 }
 
+bool Channel::atOwnEnd() const
+{
+    return m_endFrame >= 0 && m_position >= m_endFrame;
+}
+
 bool Channel::reachedEnd() const
 {
-    // A resampler may still hold frames of the source; its short read ends the channel.
-    if (m_resampling)
+    // A resampler or stretcher may still hold frames of the source; its short read ends
+    // the channel.
+    if (m_resampling || m_stretching)
         return false;
     if (m_endFrame >= 0 && m_position >= m_endFrame)
         return true;
@@ -203,8 +277,68 @@ bool Channel::reachedEnd() const
     return !loops && m_position >= m_length;
 }
 
+int Channel::stretchChunk(int frames)
+{
+    const int ch = m_decoder->channels();
+    const std::vector<float *> &out = m_planarOutBlocks;
+    const std::vector<const float *> &in = m_planarInBlocks;
+    int done = 0;
+    while (done < frames) {
+        const int available = m_stretcher->available();
+        if (available > 0) {
+            if (m_stretchDrop > 0) {
+                const auto n = std::min<std::int64_t>({available, m_stretchDrop, kMaxRenderFrames});
+                m_stretchDrop -= static_cast<std::int64_t>(m_stretcher->retrieve(out.data(), static_cast<std::size_t>(n)));
+                continue;
+            }
+            // The output never runs longer than the input fed at its tempo: what the
+            // stretcher gives beyond that, when it drains, is the blur of its window past
+            // the end.
+            const auto allowed = static_cast<std::int64_t>(std::ceil(m_stretchBudget)) - m_stretchGiven;
+            if (allowed <= 0) {
+                if (m_stretchFinal)
+                    break;
+                m_stretcher->retrieve(out.data(), static_cast<std::size_t>(std::min(available, kMaxRenderFrames)));
+                continue;
+            }
+            const int n = static_cast<int>(m_stretcher->retrieve(
+                out.data(), static_cast<std::size_t>(std::min<std::int64_t>({available, frames - done, allowed}))));
+            m_stretchGiven += n;
+            float *to = m_out.data() + static_cast<std::ptrdiff_t>(done) * ch;
+            for (int i = 0; i < n; ++i)
+                for (int c = 0; c < ch; ++c)
+                    to[i * ch + c] = out[static_cast<std::size_t>(c)][i];
+            done += n;
+            // The source frame heard moves by the output at the tempo; it never passes
+            // what was fed, and reaches it when the channel ends.
+            m_heardExact = std::min(m_heardExact + n / m_timeRatio, static_cast<double>(m_position));
+            m_heard = std::min(static_cast<std::int64_t>(m_heardExact), std::max<std::int64_t>(m_position - 1, 0));
+            if (n == 0)
+                break;
+            continue;
+        }
+        // Drained; with nothing fed since the start there is nothing to hear at all.
+        if (m_stretchFinal || (m_stretchFed == 0 && atOwnEnd()))
+            break;
+        const int want = static_cast<int>(std::clamp<std::size_t>(m_stretcher->getSamplesRequired(), 1, kChunkFrames));
+        const int got = pullSource(m_in.data(), want);
+        for (int i = 0; i < got; ++i)
+            for (int c = 0; c < ch; ++c)
+                m_planarIn[static_cast<std::size_t>(c * kChunkFrames + i)] = m_in[static_cast<std::size_t>(i * ch + c)];
+        // A short read is the end (the data's or the channel's own): nothing past it is
+        // fed, and the stretcher gives out what it holds.
+        m_stretchFinal = got < want;
+        m_stretchFed += got;
+        m_stretchBudget += got * m_timeRatio;
+        m_stretcher->process(in.data(), static_cast<std::size_t>(got), m_stretchFinal);
+    }
+    return done;
+}
+
 int Channel::renderChunk(int frames)
 {
+    if (m_stretching)
+        return stretchChunk(frames);
     if (!m_resampling)
         return pullSource(m_out.data(), frames);
     const double ratio = static_cast<double>(m_deviceRate) / static_cast<double>(m_frequency);

@@ -57,6 +57,8 @@ void LoadUnitAudio(const QByteArray &bytes)
     g_state.hDanYuanYinPin =
         bass::StreamCreateMemory(g_state.YinPinShuJu.constData(), static_cast<std::uint64_t>(g_state.YinPinShuJu.size()),
                                  bass::UNICODE_PATH | bass::SAMPLE_LOOP);
+    if (g_state.keepPitch)
+        bass::ChannelSetKeepPitch(g_state.hDanYuanYinPin, true);
 }
 
 void LoadPageAudio(const QByteArray &bytes, int speedPercent)
@@ -140,6 +142,12 @@ int UnitFrequency()
     if (!bass::ChannelGetAttribute(g_state.hDanYuanYinPin, bass::ATTRIB_FREQ, &hz))
         return 0;
     return static_cast<int>(hz);
+}
+
+int SetKeepPitch(bool on)
+{
+    g_state.keepPitch = on;
+    return bass::ChannelSetKeepPitch(g_state.hDanYuanYinPin, on) ? 1 : 0;
 }
 
 int SetUnitFrequency(int hz)

@@ -26,6 +26,7 @@ struct EngineState
     float DuanZhongDian = 0;    // its end, seconds
     QString DangQianYinPinHao;  // key of the loaded unit audio; "要更换" forces a reload
     int JiZhunPinLv = 0;        // base frequency: natural rate of the loaded unit audio, Hz
+    bool keepPitch = false;     // the speed stretches time and keeps the pitch
 };
 
 // The program's one unit-audio state, read-only: it changes only through the calls below.
@@ -68,6 +69,9 @@ int UnitIsActive();
 int UnitFrequency();
 int SetUnitFrequency(int hz);
 int SetStreamVolume(int level);
+// Whether the speed keeps the pitch (time stretched) or moves it with the rate, for the
+// stream loaded now and every one loaded later. Off after resetState.
+int SetKeepPitch(bool on);
 
 Handle OpenFileStream(const QString &path);
 int PlayChannel(Handle h);

@@ -619,3 +619,140 @@ TEST_F(EngineTest, PushStreamPlaysWhatWasDeliveredAndEndsAtItsMark)
     for (std::int64_t f = trace.firstDeviceFrame + 6000; f < trace.endDeviceFrame; ++f)
         ASSERT_EQ(dev.sample(f, 0), 0.0f) << "frame " << f;
 }
+
+namespace {
+
+// A 44100 Hz stereo WAV made with sox in `dir`: `silenceSeconds` of silence, then `toneSeconds` of a sine
+// of amplitude 0.5 at `hz`.
+QByteArray toneWav(const QString &dir, double silenceSeconds, double toneSeconds, int hz)
+{
+    const QString path = QDir(dir).filePath(QStringLiteral("tone%1.wav").arg(hz));
+    run(tool("sox"), {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"), QStringLiteral("-c"),
+                      QStringLiteral("2"), QStringLiteral("-b"), QStringLiteral("16"), path, QStringLiteral("synth"),
+                      QString::number(toneSeconds), QStringLiteral("sine"), QString::number(hz), QStringLiteral("vol"),
+                      QStringLiteral("0.5"), QStringLiteral("pad"), QString::number(silenceSeconds), QStringLiteral("0")});
+    return readAll(path);
+}
+
+// Where the device output sounds (left side above `level`): first frame and one past the last.
+std::pair<std::int64_t, std::int64_t> soundingFrames(const DiskDevice &dev, float level)
+{
+    std::int64_t first = -1, last = -1;
+    for (std::int64_t f = 0; f < dev.frames(); ++f) {
+        if (std::abs(dev.sample(f, 0)) > level) {
+            if (first < 0)
+                first = f;
+            last = f;
+        }
+    }
+    return {first, last + 1};
+}
+
+// The frequency of the left side over [from, to) from its rising zero crossings, each
+// placed between its two samples.
+double zeroCrossingHz(const DiskDevice &dev, std::int64_t from, std::int64_t to)
+{
+    double first = -1, last = -1;
+    int crossings = 0;
+    for (std::int64_t f = from + 1; f < to; ++f) {
+        const float a = dev.sample(f - 1, 0), b = dev.sample(f, 0);
+        if (a < 0 && b >= 0) {
+            const double at = static_cast<double>(f - 1) + static_cast<double>(a / (a - b));
+            if (first < 0)
+                first = at;
+            last = at;
+            ++crossings;
+        }
+    }
+    return crossings > 1 ? (crossings - 1) * 44100.0 / (last - first) : 0.0;
+}
+
+} // namespace
+
+struct PitchCase
+{
+    const char *name;
+    bool keepPitch;
+    int speed;
+    double hz;       // the tone's frequency at the device
+    double stretch;  // device duration / source duration
+};
+
+class PitchTest : public EngineTest, public ::testing::WithParamInterface<PitchCase>
+{
+};
+
+TEST_P(PitchTest, ToneFrequencyAndDurationAtTheDevice)
+{
+    const PitchCase c = GetParam();
+    modBass::SetKeepPitch(c.keepPitch);
+    modBass::LoadPageAudio(toneWav(folder.path(), 0, 3, 440), c.speed);
+    ASSERT_NE(modBass::state().hDanYuanYinPin, 0u);
+    modBass::StretchPlayer player;
+    QSignalSpy ended(&player, &modBass::StretchPlayer::ended);
+    player.play(0.5f, 2.5f);
+    ASSERT_TRUE(waitFor([&] { return ended.count() > 0; }));
+    // Stopped on the end frame, after the whole stretched tone was heard.
+    EXPECT_FLOAT_EQ(modBass::UnitPosition(), 2.5f);
+    const bass::diag::Trace t = unitTrace();
+    runOn(t.endDeviceFrame);
+    dev.close();
+
+    const auto [first, end] = soundingFrames(dev, 0.25f);
+    ASSERT_GE(first, 0);
+    EXPECT_NEAR(static_cast<double>(end - first), 2 * 44100 * c.stretch, 2 * 44100 * c.stretch * 0.01);
+    // Measured away from the edges, where the tone is steady.
+    const std::int64_t margin = 4410;
+    EXPECT_NEAR(zeroCrossingHz(dev, first + margin, end - margin), c.hz, 2.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Speeds, PitchTest,
+                         ::testing::Values(PitchCase{"Speed60PitchMoves", false, 60, 264, 1 / 0.6},
+                                           PitchCase{"Speed60PitchKept", true, 60, 440, 1 / 0.6},
+                                           PitchCase{"Speed140PitchKept", true, 140, 440, 1 / 1.4},
+                                           PitchCase{"Speed100PitchKept", true, 100, 440, 1}),
+                         [](const auto &p) { return std::string(p.param.name); });
+
+TEST_F(EngineTest, KeptPitchNeverPlaysPastTheEndOfTheStretch)
+{
+    // One second of silence, then a loud tone: any sample past the end would sound.
+    modBass::SetKeepPitch(true);
+    modBass::LoadPageAudio(toneWav(folder.path(), 1, 1, 440), 60);
+    modBass::StretchPlayer player;
+    QSignalSpy ended(&player, &modBass::StretchPlayer::ended);
+    player.play(0.25f, 1.0f);
+    ASSERT_TRUE(waitFor([&] { return ended.count() > 0; }));
+    EXPECT_FLOAT_EQ(modBass::UnitPosition(), 1.0f);
+    const bass::diag::Trace t = unitTrace();
+    EXPECT_NEAR(static_cast<double>(t.endDeviceFrame - t.firstDeviceFrame), 0.75 * 44100 / 0.6, 0.75 * 44100 / 0.6 * 0.01);
+
+    // An empty stretch sends nothing at all.
+    player.play(1.5f, 1.5f);
+    ASSERT_TRUE(waitFor([&] { return ended.count() > 1; }));
+    EXPECT_EQ(unitTrace().firstDeviceFrame, -1);
+    runOn(bass::diag::FramesMixed());
+    dev.close();
+    // The stretcher's rounding leaves a few LSB on silence; the tone past the end would
+    // come out at hundreds of times that.
+    EXPECT_EQ(soundingFrames(dev, 1e-3f).first, -1) << "a sample from past the end reached the device";
+}
+
+TEST_F(EngineTest, PitchKeepingOffAgainGivesTheFrequencyPathExactly)
+{
+    // Turned on for the load and off before playing: the output is the resampler's, frame
+    // for frame, as if it had never been on.
+    const Pcm &ref = media().stereo44Pcm;
+    modBass::SetKeepPitch(true);
+    modBass::LoadPageAudio(media().stereo44, 60);
+    EXPECT_EQ(modBass::SetKeepPitch(false), 1);
+    modBass::StretchPlayer player;
+    QSignalSpy ended(&player, &modBass::StretchPlayer::ended);
+    player.play(1.5f, 2.25f);
+    ASSERT_TRUE(waitFor([&] { return ended.count() > 0; }));
+    const bass::diag::Trace t = unitTrace();
+    runOn(t.endDeviceFrame);
+    dev.close();
+    const std::vector<float> expected = expectedOutput(ref, 66150, 99225, 44100.0 / 26460.0);
+    EXPECT_EQ(t.endDeviceFrame - t.firstDeviceFrame, static_cast<std::int64_t>(expected.size() / 2));
+    expectOnlyThis(dev, t.firstDeviceFrame, expected, 2 * kLsb);
+}
