@@ -41,6 +41,7 @@ inline constexpr OnOffKey zhongwentishiweizhi{"shuye", "zhongwentishiweizhi", fa
 inline constexpr OnOffKey quanduofanfu{"shuye", "quanduofanfu", false};   // repeat full reading
 inline constexpr OnOffKey tuichufangwen{"shuye", "tuichufangwen", true};  // open home page on exit
 inline constexpr OnOffKey tuchuxianshi{"shuye", "tuchuxianshi", true};    // highlight the read item
+inline constexpr OnOffKey baochiyindiao{"shuye", "baochiyindiao", false}; // speed keeps the pitch
 inline constexpr IntKey zuichangmiao{"shuye", "zuichangmiao", 10};       // longest plain stretch, s
 inline constexpr IntKey quandutingdun{"shuye", "quandutingdun", 1};      // full-reading pause, s
 inline constexpr IntKey donghua1{"shuye", "donghua1", 0};                // page-turn effects

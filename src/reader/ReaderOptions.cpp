@@ -12,6 +12,7 @@ ReaderOptions ReaderOptions::fromSettings()
     o.yidaolangdu = settings::readOnOff(settings::shuye::yidaolangdu);
     o.zhongwentishiweizhi = settings::readOnOff(settings::shuye::zhongwentishiweizhi);
     o.quanduofanfu = settings::readOnOff(settings::shuye::quanduofanfu);
+    o.baochiyindiao = settings::readOnOff(settings::shuye::baochiyindiao);
     o.zuichangmiao = settings::read(settings::shuye::zuichangmiao);
     o.quandutingdun = settings::read(settings::shuye::quandutingdun);
     return o;

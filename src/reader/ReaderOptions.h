@@ -12,6 +12,7 @@ struct ReaderOptions
     bool yidaolangdu = true;          // read on hover
     bool zhongwentishiweizhi = false; // bubble at the top of the window
     bool quanduofanfu = false;        // repeat full reading
+    bool baochiyindiao = false;       // the speed stretches time and keeps the pitch
     int zuichangmiao = 10;            // longest plain stretch, seconds (0: no limit)
     int quandutingdun = 1;            // full-reading pause, seconds
 

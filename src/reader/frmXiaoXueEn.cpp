@@ -135,6 +135,7 @@ void frmXiaoXueEn::Form_Load(frmSplash *splash)
     korvana::records::SetViewerSidePicture(c.imgBackCeBian->pixmap());
     korvana::ui::ReaderHandOver::setHost({this, [this] { stopActivities(); }, [this] { return m_layout->isFullScreen(); }});
     modBass::AudioInit(this);
+    modBass::SetKeepPitch(m_options.baochiyindiao);
 
     // First size: the page at its design size beside the side panel.
     const QSize design = m_layout->designSize();

@@ -4,6 +4,8 @@
 #include "audio/modBass.h"
 #include "audio/modBassRec.h"
 #include "speaking/SectionPlayer.h"
+#include "content/SettingsKeys.h"
+#include "ui/CheckOption.h"
 #include "ui/Fonts.h"
 #include "ui/PlatformServices.h"
 #include "ui/PushButton.h"
@@ -117,8 +119,24 @@ frmFenDuanLangDu::frmFenDuanLangDu(QWidget *parent)
     setWindowTitle(QStringLiteral(" 分段朗读"));
     setFixedSize(twips::sizeToPx(7455, 3135));
 
+    // The heading leaves the top right corner to the pitch tick box.
     label(this, "lblTiShi", QStringLiteral("对当前朗读的句子（组），做更精细的分段朗读，并且可以录音跟读对比"),
-          twips::rectToPx(60, 45, 7335, 270));
+          twips::rectToPx(60, 45, 5835, 270));
+    // Slow speech without a low voice: the tick box switches the engine at once and is
+    // stored, so that the reader's speed control keeps the pitch after a restart too.
+    imgBaoChiYinDiao = new korvana::CheckOption(korvana::settings::shuye::baochiyindiao, this);
+    imgBaoChiYinDiao->setObjectName(QStringLiteral("imgBaoChiYinDiao"));
+    const QString keepPitch = QStringLiteral("变速不变调");
+    const QString keepPitchTip = QStringLiteral("放慢或加快朗读时保持原来的音调");
+    imgBaoChiYinDiao->setAccessibleName(keepPitch);
+    imgBaoChiYinDiao->setToolTip(keepPitchTip);
+    imgBaoChiYinDiao->setGeometry(twips::rectToPx(5955, 45, 240, 240));
+    imgBaoChiYinDiao->load();
+    QLabel *keepPitchLabel = label(this, "lblBaoChiYinDiao", keepPitch, twips::rectToPx(6255, 45, 1140, 270));
+    keepPitchLabel->setToolTip(keepPitchTip);
+    keepPitchLabel->setBuddy(imgBaoChiYinDiao);
+    connect(imgBaoChiYinDiao, &korvana::CheckOption::toggled, this, [](bool on) { modBass::SetKeepPitch(on); });
+
     txtJuZiYingWen = new QPlainTextEdit(this);
     txtJuZiYingWen->setObjectName(QStringLiteral("txtJuZiYingWen"));
     txtJuZiYingWen->setGeometry(twips::rectToPx(60, 330, 7335, 915));

@@ -21,6 +21,7 @@ class QLabel;
 class QPlainTextEdit;
 
 namespace korvana {
+class CheckOption;
 class PushButton;
 namespace speaking {
 class SectionPlayer;
@@ -100,6 +101,7 @@ private:
     QLabel *lblPrompt;                                   // status line
     QLabel *imgPrompt;                                   // status icon
     QLabel *lblLuYinSheBei;                              // recording device line
+    korvana::CheckOption *imgBaoChiYinDiao;              // the speed keeps the pitch (baochiyindiao)
 
     korvana::speaking::SectionBar m_bar;                 // section geometry in twips
     korvana::speaking::SectionPlayer *m_player;          // reads the section (tmrMp3Stop)

@@ -10,6 +10,8 @@
 #include "audio/AudioLibrary.h"
 #include "audio/modBass.h"
 #include "audio/modBassRec.h"
+#include "content/SettingsKeys.h"
+#include "ui/CheckOption.h"
 #include "ui/PlatformServices.h"
 
 #include <QFile>
@@ -381,4 +383,36 @@ TEST_F(SegmentedReading, TheTextBoxRefusesEditsAndTheStripShowsLongTexts)
     EXPECT_EQ(correction.at(0).at(1), QStringLiteral("我有更好的翻译，我要改一改。"));
     EXPECT_EQ(correction.at(0).at(0).toPoint().x(), window->frameGeometry().left());
     EXPECT_GT(correction.at(0).at(0).toPoint().y(), window->frameGeometry().bottom());
+}
+
+TEST_F(SegmentedReading, ThePitchTickBoxSwitchesTheEngineAtOnceAndIsStored)
+{
+    namespace settings = korvana::settings;
+    auto *box = control<korvana::CheckOption>("imgBaoChiYinDiao");
+    EXPECT_FALSE(box->isOn()) << "off by default: the speed moves the pitch";
+    EXPECT_FALSE(modBass::state().keepPitch);
+    // The box and its label stand beside the heading, which still shows in full.
+    auto *heading = control<QLabel>("lblTiShi");
+    EXPECT_LE(heading->fontMetrics().horizontalAdvance(heading->text()), heading->width());
+    EXPECT_FALSE(heading->geometry().intersects(box->geometry()));
+
+    for (const bool on : {true, false}) {
+        click(box);
+        EXPECT_EQ(box->isOn(), on);
+        EXPECT_EQ(modBass::state().keepPitch, on);
+        EXPECT_EQ(settings::readOnOff(settings::shuye::baochiyindiao), on);
+    }
+
+    // Ticked, the section read at speed 60 lasts 1/0.6 times as long as the stretch.
+    click(box);
+    modBass::SetUnitFrequency(modBass::FrequencyForSpeed(modBass::state().JiZhunPinLv, 60));
+    click(control("cmdAB"));
+    ASSERT_TRUE(waitFor([&] { return !player()->isPlaying(); }));
+    const bass::diag::Trace t = endedTraceOf(modBass::state().hDanYuanYinPin);
+    const double expected = static_cast<double>(frameAt(kEnd) - frameAt(kStart)) / 0.6;
+    EXPECT_NEAR(static_cast<double>(t.endDeviceFrame - t.firstDeviceFrame), expected, expected * 0.01);
+
+    // A window made later shows what was stored.
+    frmFenDuanLangDu another;
+    EXPECT_TRUE(another.findChild<korvana::CheckOption *>("imgBaoChiYinDiao")->isOn());
 }
