@@ -1,5 +1,6 @@
 // Audio engine figures: latency from the play call to the device, seek accuracy on a
-// long VBR MP3, and the mixer's share of one core.
+// long VBR MP3, and the mixer's share of one core, with the speed moving the pitch or
+// keeping it (time stretched).
 //
 // Test audio is made at start-up with espeak-ng, sox and lame in a temporary folder.
 // The latency runs on SDL's dummy device, which consumes buffers at real-time pace.
@@ -257,6 +258,32 @@ BENCHMARK(BM_MixerUnitPlusEffect)
     ->Args({170, 44100})
     ->Args({100, 22050})
     ->Unit(benchmark::kMicrosecond);
+
+// ---- pitch-keeping playback CPU: the unit audio time-stretched, 44.1 kHz stereo --------
+
+// Arg: speed percent of the unit audio, played with the pitch kept.
+void BM_PitchKeepingPlayback(benchmark::State &state)
+{
+    Mixer mixer(44100);
+    const QByteArray &unit = media().long44;
+    auto u = std::make_unique<Channel>(
+        openDecoder(reinterpret_cast<const std::uint8_t *>(unit.constData()), static_cast<std::size_t>(unit.size())),
+        true, 44100);
+    u->setKeepPitch(true);
+    u->setFrequency(static_cast<float>(u->sourceRate() * state.range(0) / 100));
+    u->play(false);
+    mixer.add(std::move(u));
+    constexpr int kFrames = 1024;
+    std::vector<float> out(2 * kFrames);
+    for (auto _ : state) {
+        mixer.mix(out.data(), kFrames);
+        benchmark::DoNotOptimize(out.data());
+    }
+    const double bufferSeconds = static_cast<double>(kFrames) / 44100.0;
+    state.counters["core_share_pct"] = benchmark::Counter(
+        bufferSeconds / 100.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_PitchKeepingPlayback)->ArgName("speed")->Arg(60)->Arg(140)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
