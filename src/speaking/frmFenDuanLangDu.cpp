@@ -89,12 +89,28 @@ const QString kNoRecording = QStringLiteral("你还没有录音，请先录音�
 const QString kFullReading = QStringLiteral("正在进行全文朗读，请先停止全文朗读");
 const QString kCorrectionTip = QStringLiteral("我有更好的翻译，我要改一改。");
 
-PushButton *button(QWidget *parent, const QString &name, const QString &caption, const QString &tip, double left)
+// The row of buttons under the bar, left to right, by objectName with its left edge in
+// twips; all of one size at one height.
+struct ButtonPlace
+{
+    const char *name; // objectName
+    double left;      // twips from the window's left
+};
+constexpr std::array<ButtonPlace, 7> kButtonRow{{{"cmdMci_0", 60},
+                                                 {"cmdMci_2", 1110},
+                                                 {"cmdMci_3", 2160},
+                                                 {"cmdMci_1", 3210},
+                                                 {"cmdXiuZheng", 4260},
+                                                 {"cmdAB", 5310},
+                                                 {"cmdReal", 6360}}};
+constexpr double kButtonTop = 2265, kButtonWidth = 975, kButtonHeight = 435;
+
+PushButton *button(QWidget *parent, const QString &name, const QString &caption, const QString &tip)
 {
     auto *b = new PushButton(caption, parent);
     b->setObjectName(name);
     b->setToolTip(tip);
-    b->setGeometry(twips::rectToPx(left, 2265, 975, 435));
+    b->setGeometry(frmFenDuanLangDu::buttonGeometry().value(name));
     return b;
 }
 
@@ -164,18 +180,18 @@ frmFenDuanLangDu::frmFenDuanLangDu(QWidget *parent)
     label(this, "lblTiShi", QStringLiteral("确定起始点：鼠标左键点击进度条"), twips::rectToPx(75, 1965, 3600, 270));
     label(this, "lblTiShi", QStringLiteral("确定终止点：鼠标右键点击进度条"), twips::rectToPx(3765, 1965, 3600, 270));
 
-    // Left to right: 录音, 播放, 对比, 停止 (indexed 0, 2, 3, 1), 修正, 朗读, 关闭.
+    // Left to right (see kButtonRow): 录音, 播放, 对比, 停止 (indexed 0, 2, 3, 1), 修正, 朗读, 关闭.
     cmdMci[0] = button(this, QStringLiteral("cmdMci_0"), QStringLiteral("录音&F"),
-                       QStringLiteral("开始录音；如果录音失败，请借助系统自带的录音机检查您的麦克风。"), 60);
+                       QStringLiteral("开始录音；如果录音失败，请借助系统自带的录音机检查您的麦克风。"));
     cmdMci[2] = button(this, QStringLiteral("cmdMci_2"), QStringLiteral("播放&P"),
-                       QStringLiteral("播放刚才录制的声音。"), 1110);
+                       QStringLiteral("播放刚才录制的声音。"));
     cmdMci[3] = button(this, QStringLiteral("cmdMci_3"), QStringLiteral("对比&M"),
-                       QStringLiteral("先播放原音，再播放录音。"), 2160);
+                       QStringLiteral("先播放原音，再播放录音。"));
     cmdMci[1] = button(this, QStringLiteral("cmdMci_1"), QStringLiteral("停止&S"),
-                       QStringLiteral("停止录音或是停止播放录音。"), 3210);
-    cmdXiuZheng = button(this, QStringLiteral("cmdXiuZheng"), QStringLiteral("修正"), kCorrectionTip, 4260);
-    cmdAB = button(this, QStringLiteral("cmdAB"), QStringLiteral("朗读"), QStringLiteral("朗读红色区段"), 5310);
-    cmdReal = button(this, QStringLiteral("cmdReal"), QStringLiteral("关闭"), QString(), 6360);
+                       QStringLiteral("停止录音或是停止播放录音。"));
+    cmdXiuZheng = button(this, QStringLiteral("cmdXiuZheng"), QStringLiteral("修正"), kCorrectionTip);
+    cmdAB = button(this, QStringLiteral("cmdAB"), QStringLiteral("朗读"), QStringLiteral("朗读红色区段"));
+    cmdReal = button(this, QStringLiteral("cmdReal"), QStringLiteral("关闭"), QString());
     for (int i = 0; i < 4; ++i)
         connect(cmdMci[static_cast<std::size_t>(i)], &QPushButton::clicked, this, [this, i] { cmdMci_Click(i); });
     connect(cmdXiuZheng, &QPushButton::clicked, this, &frmFenDuanLangDu::cmdXiuZheng_Click);
@@ -209,6 +225,14 @@ frmFenDuanLangDu::frmFenDuanLangDu(QWidget *parent)
 }
 
 frmFenDuanLangDu::~frmFenDuanLangDu() = default;
+
+QHash<QString, QRect> frmFenDuanLangDu::buttonGeometry()
+{
+    QHash<QString, QRect> at;
+    for (const ButtonPlace &place : kButtonRow)
+        at.insert(QString::fromLatin1(place.name), twips::rectToPx(place.left, kButtonTop, kButtonWidth, kButtonHeight));
+    return at;
+}
 
 void frmFenDuanLangDu::setStretch(float start, float end, const QString &english, const QString &chinese)
 {

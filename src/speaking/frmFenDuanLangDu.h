@@ -8,8 +8,10 @@
 #include "speaking/SectionBar.h"
 #include "speaking/Waveform.h"
 
+#include <QHash>
 #include <QPixmap>
 #include <QPoint>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 
@@ -59,6 +61,10 @@ public:
 
     // XianShiTiShi: a line in the status strip, in full as its tooltip when it does not fit.
     void XianShiTiShi(const QString &text, int icon = 0);
+
+    // Where the row of buttons (录音, 播放, 对比, 停止, 修正, 朗读, 关闭) lies inside the
+    // window, in pixels, by objectName.
+    static QHash<QString, QRect> buttonGeometry();
 
     const korvana::speaking::SectionBar &sectionBar() const { return m_bar; }
     // The waveforms drawn on the bar: the stretch, and the last recording on its time scale.

@@ -384,7 +384,7 @@ QString InstalledProgram::file(const QString &name) const
     return QDir(m_program).filePath(name);
 }
 
-bool InstalledProgram::start()
+bool InstalledProgram::start(const QString &captureFile)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -397,7 +397,10 @@ bool InstalledProgram::start()
     env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("disk"));
     env.insert(QStringLiteral("SDL_DISKAUDIOFILE"), audioPath());
     env.insert(QStringLiteral("SDL_DISKAUDIODELAY"), QStringLiteral("5")); // about 4.6 x real time
-    env.remove(QStringLiteral("SDL_DISKAUDIOFILEIN"));
+    if (captureFile.isEmpty())
+        env.remove(QStringLiteral("SDL_DISKAUDIOFILEIN"));
+    else
+        env.insert(QStringLiteral("SDL_DISKAUDIOFILEIN"), captureFile);
     m_process.setProcessEnvironment(env);
     m_process.setWorkingDirectory(m_program);
     m_process.setProcessChannelMode(QProcess::MergedChannels);
@@ -443,11 +446,11 @@ Sound InstalledProgram::effect(const QString &name) const
     return Sound{name, soundingPart(pcm, 0, seconds), pcm.rate};
 }
 
-QString InstalledProgram::openReader(QRect &geometry)
+QString InstalledProgram::openReader(QRect &geometry, const QString &captureFile)
 {
     // Keep the pointer off the window while it opens.
     xdotool({QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
-    if (!start())
+    if (!start(captureFile))
         return {};
     // The reader's first layout pass shows the speed hint and reopens the saved page in the
     // same step: once the hint is on the screen, the page is in place for the next input.

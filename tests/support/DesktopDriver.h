@@ -165,8 +165,10 @@ public:
     // Where the speakers' output goes.
     QString audioPath() const { return m_dir.filePath(QStringLiteral("device-out.raw")); }
     QString workPath() const { return m_dir.path(); }
-    // Starts KorvanaMain on the X display of this process; false when it cannot start.
-    bool start();
+    // Starts KorvanaMain on the X display of this process; false when it cannot start. The
+    // microphone reads `captureFile` (16-bit stereo samples at 44.1 kHz, silence past its
+    // end); with none it hears silence.
+    bool start(const QString &captureFile = {});
     QProcess &process() { return m_process; }
     // Runs the program's korvana-book with these arguments.
     ToolResult book(const QStringList &args) const;
@@ -178,7 +180,7 @@ public:
     Sound effect(const QString &name) const;
     // Starts the program and waits until the reader is on the screen, its first layout done
     // (the speed hint shows) and its geometry settled; the window's id, empty on failure.
-    QString openReader(QRect &geometry);
+    QString openReader(QRect &geometry, const QString &captureFile = {});
     // The only day of the diary, as `korvana-book diary` shows it.
     QString diaryOfTheDay() const;
 
