@@ -703,7 +703,11 @@ TEST_P(PitchTest, ToneFrequencyAndDurationAtTheDevice)
     EXPECT_NEAR(static_cast<double>(end - first), 2 * 44100 * c.stretch, 2 * 44100 * c.stretch * 0.01);
     // Measured away from the edges, where the tone is steady.
     const std::int64_t margin = 4410;
-    EXPECT_NEAR(zeroCrossingHz(dev, first + margin, end - margin), c.hz, 2.0);
+    const double hz = zeroCrossingHz(dev, first + margin, end - margin);
+    EXPECT_NEAR(hz, c.hz, 2.0);
+    // The figures measured, in the test's XML report.
+    RecordProperty("measured_hz", QString::number(hz, 'f', 2).toStdString());
+    RecordProperty("measured_stretch", QString::number(static_cast<double>(end - first) / (2 * 44100), 'f', 4).toStdString());
 }
 
 INSTANTIATE_TEST_SUITE_P(Speeds, PitchTest,
