@@ -33,7 +33,7 @@ QPixmap atSize(const QPixmap &picture, QSize size)
 } // namespace
 
 PageTransition::PageTransition(QLabel *stage, ReaderMode *mode, QObject *parent)
-    : QObject(parent), m_stage(stage), m_mode(mode)
+    : QObject(parent), m_stage(stage), m_stageObject(stage), m_mode(mode)
 {
     setObjectName(QStringLiteral("PageTransition"));
     m_frameTimer.setObjectName(QStringLiteral("transitionFrameTimer"));
@@ -132,7 +132,9 @@ void PageTransition::finish()
 
 bool PageTransition::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != m_stage || !m_running)
+    // Compared as a plain object: the stage's events reach here while it is destroyed, when
+    // it is no longer a QLabel.
+    if (watched != m_stageObject || !m_running)
         return QObject::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::Paint: {

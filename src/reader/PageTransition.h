@@ -74,6 +74,7 @@ private:
     void finish();
 
     QPointer<QLabel> m_stage;        // picDisp, over the page picture
+    const QObject *m_stageObject;    // the stage as a plain identity, safe to compare while it is destroyed
     ReaderMode *m_mode;              // set to Transition while one runs
     QTimer m_frameTimer;             // one tick per display frame, precise
     qint64 m_startedMs = 0;          // when the transition started, program's monotonic clock
