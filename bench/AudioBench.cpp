@@ -226,6 +226,21 @@ BENCHMARK(BM_LoadUnitAudio)->ArgName("rate")->Arg(22050)->Arg(44100)->Unit(bench
 
 // ---- mixer CPU: unit audio plus one effect, 44.1 kHz stereo ---------------------------
 
+// Mixes device buffers of 1024 frames at 44.1 kHz and reports the share of one core that
+// takes in real time (percent).
+void mixAndReportCoreShare(benchmark::State &state, Mixer &mixer)
+{
+    constexpr int kFrames = 1024;
+    std::vector<float> out(2 * kFrames);
+    for (auto _ : state) {
+        mixer.mix(out.data(), kFrames);
+        benchmark::DoNotOptimize(out.data());
+    }
+    const double bufferSeconds = static_cast<double>(kFrames) / 44100.0;
+    state.counters["core_share_pct"] = benchmark::Counter(
+        bufferSeconds / 100.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 // Arg: speed percent of the unit audio (100 passes samples through, others resample).
 void BM_MixerUnitPlusEffect(benchmark::State &state)
 {
@@ -242,15 +257,7 @@ void BM_MixerUnitPlusEffect(benchmark::State &state)
     e->play(false);
     mixer.add(std::move(u));
     mixer.add(std::move(e));
-    constexpr int kFrames = 1024;
-    std::vector<float> out(2 * kFrames);
-    for (auto _ : state) {
-        mixer.mix(out.data(), kFrames);
-        benchmark::DoNotOptimize(out.data());
-    }
-    const double bufferSeconds = static_cast<double>(kFrames) / 44100.0;
-    state.counters["core_share_pct"] = benchmark::Counter(
-        bufferSeconds / 100.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    mixAndReportCoreShare(state, mixer);
 }
 BENCHMARK(BM_MixerUnitPlusEffect)
     ->ArgNames({"speed", "rate"})
@@ -273,15 +280,7 @@ void BM_PitchKeepingPlayback(benchmark::State &state)
     u->setFrequency(static_cast<float>(u->sourceRate() * state.range(0) / 100));
     u->play(false);
     mixer.add(std::move(u));
-    constexpr int kFrames = 1024;
-    std::vector<float> out(2 * kFrames);
-    for (auto _ : state) {
-        mixer.mix(out.data(), kFrames);
-        benchmark::DoNotOptimize(out.data());
-    }
-    const double bufferSeconds = static_cast<double>(kFrames) / 44100.0;
-    state.counters["core_share_pct"] = benchmark::Counter(
-        bufferSeconds / 100.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    mixAndReportCoreShare(state, mixer);
 }
 BENCHMARK(BM_PitchKeepingPlayback)->ArgName("speed")->Arg(60)->Arg(140)->Unit(benchmark::kMicrosecond);
 

@@ -203,36 +203,6 @@ double median(std::vector<double> v)
     return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
 }
 
-void BM_NextPage(benchmark::State &state)
-{
-    Reader &r = reader();
-    r.rewind();
-    std::vector<double> turns;
-    for (auto _ : state) {
-        if (mdlDataBase::rsShuYe().absolutePosition() >= kPages)
-            r.rewind();
-        const int before = mdlDataBase::rsShuYe().absolutePosition();
-        QElapsedTimer t;
-        t.start();
-        r.window->controls().cmdFanYe[1]->click();
-        r.window->controls().picShuYe->repaint();
-        const double seconds = static_cast<double>(t.nsecsElapsed()) / 1e9;
-        if (mdlDataBase::rsShuYe().absolutePosition() != before + 1) {
-            state.SkipWithError("the page did not turn");
-            break;
-        }
-        state.SetIterationTime(seconds);
-        turns.push_back(seconds * 1000);
-        // Events the turn left behind (the bubble's fade, deferred deletes) run untimed.
-        QCoreApplication::processEvents();
-    }
-    state.counters["median_ms"] = median(turns);
-    state.counters["max_ms"] = turns.empty() ? 0 : *std::max_element(turns.begin(), turns.end());
-    state.counters["page_w"] = r.window->controls().imgShuYe->width();
-    state.counters["page_h"] = r.window->controls().imgShuYe->height();
-}
-BENCHMARK(BM_NextPage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(25);
-
 // Counts the paints a widget receives.
 class PaintCounter : public QObject
 {
@@ -265,19 +235,18 @@ bool waitForNextPageReady()
     return !prefetcher().picture(QString::number(next)).isNull();
 }
 
-void BM_NextPagePrefetched(benchmark::State &state)
+// 下一页 clicked in code until the page area has repainted; with `prefetched` each turn
+// first waits, untimed, until the next page is ready.
+void turnDirectly(benchmark::State &state, bool prefetched)
 {
     Reader &r = reader();
     r.rewind();
     std::vector<double> turns;
     for (auto _ : state) {
-        state.PauseTiming();
         if (mdlDataBase::rsShuYe().absolutePosition() >= kPages)
             r.rewind();
         const int before = mdlDataBase::rsShuYe().absolutePosition();
-        const bool ready = waitForNextPageReady();
-        state.ResumeTiming();
-        if (!ready) {
+        if (prefetched && !waitForNextPageReady()) {
             state.SkipWithError("the next page was not made ready");
             break;
         }
@@ -292,10 +261,24 @@ void BM_NextPagePrefetched(benchmark::State &state)
         }
         state.SetIterationTime(seconds);
         turns.push_back(seconds * 1000);
+        // Events the turn left behind (the bubble's fade, deferred deletes) run untimed.
         QCoreApplication::processEvents();
     }
     state.counters["median_ms"] = median(turns);
     state.counters["max_ms"] = turns.empty() ? 0 : *std::max_element(turns.begin(), turns.end());
+    state.counters["page_w"] = r.window->controls().imgShuYe->width();
+    state.counters["page_h"] = r.window->controls().imgShuYe->height();
+}
+
+void BM_NextPage(benchmark::State &state)
+{
+    turnDirectly(state, false);
+}
+BENCHMARK(BM_NextPage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(25);
+
+void BM_NextPagePrefetched(benchmark::State &state)
+{
+    turnDirectly(state, true);
 }
 BENCHMARK(BM_NextPagePrefetched)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(25);
 

@@ -10,6 +10,7 @@
 #include <QThread>
 
 #include "content/ProgramEnv.h"
+#include "content/mdlIniFile.h"
 #include "reader/ReaderControls.h"
 #include "content/mdlDataBase.h"
 
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iostream>
 
 namespace korvana::test {
 
@@ -377,6 +379,21 @@ InstalledProgram::~InstalledProgram()
     }
     korvana::setProgramFolder(QString());
     korvana::setExecutableBaseName(QString());
+}
+
+bool InstalledProgram::writeQuietPupilSettings() const
+{
+    return mdlIniFile::WriteIniString(QStringLiteral("shuye"), QStringLiteral("yidaolangdu"), QStringLiteral("没选")) != 0
+           && mdlIniFile::WriteIniString(QStringLiteral("shuye"), QStringLiteral("tuichufangwen"), QStringLiteral("没选")) != 0
+           && mdlIniFile::WriteIniString(QStringLiteral("meiriyitie"), QStringLiteral("zuixiaohua"), QStringLiteral("选中")) != 0;
+}
+
+void InstalledProgram::reportFailure()
+{
+    std::cerr << "program output:\n" << m_process.readAll().toStdString() << '\n';
+    const QString keep = qEnvironmentVariable("KORVANA_E2E_KEEP");
+    if (!keep.isEmpty())
+        runTool(QStringLiteral("cp"), {QStringLiteral("-a"), workPath(), keep});
 }
 
 QString InstalledProgram::file(const QString &name) const

@@ -161,6 +161,13 @@ public:
     ~InstalledProgram();
 
     QString folder() const { return m_program; }
+    // The settings every end-to-end pupil starts with: nothing read aloud under a merely
+    // passing mouse, no web page at exit, the daily tip minimised so it lies over nothing.
+    // False when the settings file cannot be written.
+    bool writeQuietPupilSettings() const;
+    // After a failed test: the program's output on the error stream, and the whole run's
+    // folder (screenshots, device audio, diary) copied to KORVANA_E2E_KEEP when it is set.
+    void reportFailure();
     QString file(const QString &name) const;
     // Where the speakers' output goes.
     QString audioPath() const { return m_dir.filePath(QStringLiteral("device-out.raw")); }

@@ -59,20 +59,14 @@ protected:
         // No reading under a passing mouse, no web page at exit, no key clicks while typing
         // (so the success sound is the only sound after Enter), and the daily tip minimised
         // so that it does not lie over the drill.
-        ASSERT_NE(mdlIniFile::WriteIniString(QStringLiteral("shuye"), QStringLiteral("yidaolangdu"), QStringLiteral("没选")), 0);
-        ASSERT_NE(mdlIniFile::WriteIniString(QStringLiteral("shuye"), QStringLiteral("tuichufangwen"), QStringLiteral("没选")), 0);
+        ASSERT_TRUE(m_run.writeQuietPupilSettings());
         ASSERT_NE(mdlIniFile::WriteIniString(QStringLiteral("danci"), QStringLiteral("daziyinxiao"), QStringLiteral("没选")), 0);
-        ASSERT_NE(mdlIniFile::WriteIniString(QStringLiteral("meiriyitie"), QStringLiteral("zuixiaohua"), QStringLiteral("选中")), 0);
     }
 
     void TearDown() override
     {
-        if (HasFailure()) {
-            std::cerr << "program output:\n" << m_process.readAll().toStdString() << '\n';
-            const QString keep = qEnvironmentVariable("KORVANA_E2E_KEEP");
-            if (!keep.isEmpty())
-                runTool(QStringLiteral("cp"), {QStringLiteral("-a"), m_run.workPath(), keep});
-        }
+        if (HasFailure())
+            m_run.reportFailure();
     }
 
     QJsonObject inspectBook() { return m_run.inspect(); }

@@ -58,11 +58,8 @@ protected:
         // Settings of this pupil: nothing reads aloud under a merely passing mouse, no web
         // page opens at exit, full reading does not repeat the page, and the daily tip
         // starts minimised instead of lying over the page.
-        const std::pair<const char *, const char *> options[] = {
-            {"yidaolangdu", "没选"}, {"tuichufangwen", "没选"}, {"quanduofanfu", "没选"}};
-        for (const auto &[key, value] : options)
-            ASSERT_NE(mdlIniFile::WriteIniString(QStringLiteral("shuye"), QString::fromUtf8(key), QString::fromUtf8(value)), 0);
-        ASSERT_NE(mdlIniFile::WriteIniString(QStringLiteral("meiriyitie"), QStringLiteral("zuixiaohua"), QStringLiteral("选中")), 0);
+        ASSERT_TRUE(m_run.writeQuietPupilSettings());
+        ASSERT_NE(mdlIniFile::WriteIniString(QStringLiteral("shuye"), QStringLiteral("quanduofanfu"), QStringLiteral("没选")), 0);
 
         // The book as the program will load it; with no saved page the reader opens the
         // page that carries printed page 2.
@@ -90,12 +87,8 @@ protected:
 
     void TearDown() override
     {
-        if (HasFailure()) {
-            std::cerr << "program output:\n" << m_run.process().readAll().toStdString() << '\n';
-            const QString keep = qEnvironmentVariable("KORVANA_E2E_KEEP");
-            if (!keep.isEmpty())
-                runTool(QStringLiteral("cp"), {QStringLiteral("-a"), m_run.workPath(), keep});
-        }
+        if (HasFailure())
+            m_run.reportFailure();
     }
 
     // What an item sounds like when it plays: a further line of a sentence group plays the

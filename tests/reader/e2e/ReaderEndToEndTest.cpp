@@ -44,19 +44,13 @@ protected:
         // Settings of this pupil: the page does not read aloud under a merely passing mouse
         // (the click alone plays), no web page opens at exit, and the daily tip starts
         // minimised so that it lies over nothing.
-        ASSERT_NE(mdlIniFile::WriteIniString(QStringLiteral("shuye"), QStringLiteral("yidaolangdu"), QStringLiteral("没选")), 0);
-        ASSERT_NE(mdlIniFile::WriteIniString(QStringLiteral("shuye"), QStringLiteral("tuichufangwen"), QStringLiteral("没选")), 0);
-        ASSERT_NE(mdlIniFile::WriteIniString(QStringLiteral("meiriyitie"), QStringLiteral("zuixiaohua"), QStringLiteral("选中")), 0);
+        ASSERT_TRUE(m_run.writeQuietPupilSettings());
     }
 
     void TearDown() override
     {
-        if (HasFailure()) {
-            std::cerr << "program output:\n" << m_run.process().readAll().toStdString() << '\n';
-            const QString keep = qEnvironmentVariable("KORVANA_E2E_KEEP");
-            if (!keep.isEmpty())
-                runTool(QStringLiteral("cp"), {QStringLiteral("-a"), m_run.workPath(), keep});
-        }
+        if (HasFailure())
+            m_run.reportFailure();
     }
 
     InstalledProgram m_run{QStringLiteral(KORVANA_E2E_INSTALL_DIR)};

@@ -99,19 +99,13 @@ protected:
         // A stretch of more than a second counts as long; the page does not read under a
         // passing mouse; no web page at exit; the daily tip minimised, lying over nothing.
         ASSERT_NE(mdlIniFile::WriteIniString(QStringLiteral("shuye"), QStringLiteral("zuichangmiao"), QStringLiteral("1")), 0);
-        ASSERT_NE(mdlIniFile::WriteIniString(QStringLiteral("shuye"), QStringLiteral("yidaolangdu"), QStringLiteral("没选")), 0);
-        ASSERT_NE(mdlIniFile::WriteIniString(QStringLiteral("shuye"), QStringLiteral("tuichufangwen"), QStringLiteral("没选")), 0);
-        ASSERT_NE(mdlIniFile::WriteIniString(QStringLiteral("meiriyitie"), QStringLiteral("zuixiaohua"), QStringLiteral("选中")), 0);
+        ASSERT_TRUE(m_run.writeQuietPupilSettings());
     }
 
     void TearDown() override
     {
-        if (HasFailure()) {
-            std::cerr << "program output:\n" << m_run.process().readAll().toStdString() << '\n';
-            const QString keep = qEnvironmentVariable("KORVANA_E2E_KEEP");
-            if (!keep.isEmpty())
-                runTool(QStringLiteral("cp"), {QStringLiteral("-a"), m_run.workPath(), keep});
-        }
+        if (HasFailure())
+            m_run.reportFailure();
     }
 
     void click(QPoint at)
