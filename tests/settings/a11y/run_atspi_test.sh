@@ -19,4 +19,12 @@ fi
 "$launcher" --launch-immediately >/dev/null 2>&1 &
 bus_pid=$!
 trap 'kill $bus_pid 2>/dev/null' EXIT
+# The program looks for the accessibility bus once, as it starts: on a busy machine the
+# launcher may not answer yet, and the program would then never appear on the bus. Wait
+# until the launcher hands out the bus's address.
+for _ in $(seq 1 300); do
+    dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
+        >/dev/null 2>&1 && break
+    sleep 0.1
+done
 "$here/../../ui/xvfb/run_under_xvfb.sh" /usr/bin/python3 "$here/settings_atspi_test.py" "$1"
