@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -235,13 +236,18 @@ TEST_F(SegmentedReading, TheBarShowsTheStretchAndTheRecordingAsWaveforms)
     EXPECT_EQ(window->stretchWaveform().size(), columns);
     EXPECT_TRUE(window->recordingWaveform().empty());
 
+    // The recording is drawn on the stretch's time scale and cut at the bar's end: on a busy
+    // machine the half second asked for can outlast the 0.75 s stretch.
     recordHalfASecond();
     const double recorded = (modBassRec::RecordedLength() - 44) / 176400.0;
-    EXPECT_NEAR(window->recordingWaveform().size(), columns * recorded / (kEnd - kStart), 1);
+    const auto drawnColumns = [&](double stretchSeconds) {
+        return std::min(static_cast<double>(columns), std::ceil(columns * recorded / stretchSeconds));
+    };
+    EXPECT_NEAR(window->recordingWaveform().size(), drawnColumns(kEnd - kStart), 1);
 
     // A new stretch redraws both on its own scale; a stretch of length 0 draws nothing.
     window->setStretch(kStart, kStart + 2 * (kEnd - kStart), "", "");
-    EXPECT_NEAR(window->recordingWaveform().size(), columns * recorded / (2 * (kEnd - kStart)), 1);
+    EXPECT_NEAR(window->recordingWaveform().size(), drawnColumns(2 * (kEnd - kStart)), 1);
     // A page change empties the stretch, the texts and the waveforms, not the caption.
     const QString caption = window->windowTitle();
     window->clearStretch();
