@@ -2,6 +2,7 @@
 // decode of the same file that does not go through the engine.
 
 #include "AudioTestSupport.h"
+#include "ScopedEnv.h"
 #include "TestFolder.h"
 
 #include "audio/AudioLibrary.h"
@@ -546,7 +547,8 @@ INSTANTIATE_TEST_SUITE_P(Formats, FormatTest,
 TEST(NoDevice, EngineStaysSilentAndEveryCallFailsQuietly)
 {
     TestFolder folder;
-    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    ScopedEnv env;
+    env.set("SDL_AUDIODRIVER", "no-such-driver");
     modBass::resetState();
     EXPECT_FALSE(modBass::AudioInit());
     modBass::LoadPageAudio(media().stereo44, 100);

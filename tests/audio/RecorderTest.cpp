@@ -162,8 +162,9 @@ TEST_F(CaptureTest, PlayWhileRecordingStopsFinishesAndPlaysFromTheStart)
     EXPECT_TRUE(playing.endsWith(QString::fromUtf16(u"，共") + length)) << playing.toStdString();
 
     // The whole recording reached the output, from its first sample. The timer sees the
-    // position at the length as soon as the last sample is taken; when that falls on the end
-    // of a device buffer the mixer marks the channel's end only at its next buffer.
+    // position at the length as soon as the last sample is taken; when the recording is
+    // resampled to the device's rate the resampler may still hold its last frames then, and
+    // the channel ends, its trace complete, in a later buffer.
     bass::diag::Trace t;
     ASSERT_TRUE(waitFor([&] { return bass::diag::ChannelTrace(playback, &t) && t.endDeviceFrame >= 0; }));
     const QByteArray img = modBassRec::Image();
