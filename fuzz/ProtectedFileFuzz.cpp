@@ -9,6 +9,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <cstring>
+
 using namespace korvana::fuzz;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -27,9 +30,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     QByteArray pattern = bytesOf(data + 4, size - 4);
     if (pattern.isEmpty())
         pattern = QByteArray(1, '\0');
-    QByteArray plain(length, '\0');
-    for (qint64 i = 0; i < length; ++i)
-        plain[i] = pattern[i % pattern.size()];
+    // The pattern repeated to the length, copied in doubling blocks: a byte loop over a
+    // megabyte would spend nearly all of each run in coverage callbacks.
+    QByteArray plain(length, Qt::Uninitialized);
+    const qint64 first = std::min<qint64>(length, pattern.size());
+    std::memcpy(plain.data(), pattern.constData(), static_cast<std::size_t>(first));
+    for (qint64 filled = first; filled < length; filled *= 2)
+        std::memcpy(plain.data() + filled, plain.constData(), static_cast<std::size_t>(std::min(filled, length - filled)));
 
     // The text cipher underneath, with a key and data from the input.
     QByteArray out;
