@@ -188,10 +188,15 @@ struct Reader
     }
 };
 
+// Made at the first benchmark that needs it; main() ends it while the application still
+// exists, since a window cannot outlive the application.
+std::unique_ptr<Reader> g_reader;
+
 Reader &reader()
 {
-    static Reader r;
-    return r;
+    if (!g_reader)
+        g_reader = std::make_unique<Reader>();
+    return *g_reader;
 }
 
 double median(std::vector<double> v)
@@ -475,5 +480,6 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    g_reader.reset();
     return 0;
 }
