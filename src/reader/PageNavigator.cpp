@@ -51,9 +51,9 @@ void PageNavigator::showPicture()
     if (picture.isNull() && !picture.loadFromData(pages::picture()))
         return;
     QLabel *page = m_context.controls->imgShuYe;
-    // A ready picture has the page's size and is painted as it is; scaling it in the label
-    // would only copy it twice more.
-    page->setScaledContents(picture.size() != page->size());
+    // A ready picture has the page's size in device pixels and is painted as it is; scaling
+    // it in the label would only copy it twice more.
+    page->setScaledContents(picture.deviceIndependentSize() != QSizeF(page->size()));
     page->setPixmap(picture);
 }
 
@@ -88,7 +88,7 @@ QPixmap PageNavigator::snapshot() const
     if (page->size().isEmpty() || page->pixmap().isNull())
         return {};
     const QPixmap shown = page->pixmap();
-    return shown.size() == page->size() ? shown : page->grab();
+    return shown.deviceIndependentSize() == QSizeF(page->size()) ? shown : page->grab();
 }
 
 QPixmap PageNavigator::snapshotOldPage()

@@ -8,8 +8,19 @@
 
 namespace korvana::reader {
 
+namespace {
+
+// The page's size in device pixels: a picture made at it is drawn one to one, crisp at any
+// display scaling.
+QSize deviceSize(const QWidget &page)
+{
+    return (QSizeF(page.size()) * page.devicePixelRatioF()).toSize();
+}
+
+} // namespace
+
 PagePrefetcher::PagePrefetcher(QWidget *page, QObject *parent)
-    : QObject(parent), m_page(page), m_size(page->size()),
+    : QObject(parent), m_page(page), m_size(deviceSize(*page)), m_ratio(page->devicePixelRatioF()),
       m_wantedFrom(std::make_shared<std::atomic<quint64>>(0))
 {
     setObjectName(QStringLiteral("PagePrefetcher"));
@@ -88,7 +99,7 @@ void PagePrefetcher::arrived(const QString &key, quint64 request)
     const QImage image = entry.image.get();
     if (image.isNull() || entry.sizeGeneration != m_sizeGeneration)
         return;
-    hold(key, QPixmap::fromImage(image));
+    hold(key, pictureOf(image));
     emit ready(key);
 }
 
@@ -104,7 +115,7 @@ QPixmap PagePrefetcher::picture(const QString &key)
 {
     followPageSize();
     auto held = std::find_if(m_held.begin(), m_held.end(), [&](const Held &h) { return h.key == key; });
-    if (held == m_held.end() || held->picture.size() != m_page->size())
+    if (held == m_held.end() || held->picture.size() != m_size)
         return {};
     std::rotate(held, held + 1, m_held.end());
     return m_held.back().picture;
@@ -124,17 +135,25 @@ QPixmap PagePrefetcher::pictureNow(const QString &key)
             const Pending entry = m_pending.take(key);
             const QImage image = entry.image.get();
             if (!image.isNull())
-                hold(key, QPixmap::fromImage(image));
+                hold(key, pictureOf(image));
         }
     }
     return picture(key);
 }
 
-void PagePrefetcher::setDisplaySize(QSize size)
+QPixmap PagePrefetcher::pictureOf(const QImage &image) const
 {
-    if (size == m_size)
+    QPixmap picture = QPixmap::fromImage(image);
+    picture.setDevicePixelRatio(m_ratio);
+    return picture;
+}
+
+void PagePrefetcher::setDisplaySize(QSize size, qreal ratio)
+{
+    if (size == m_size && ratio == m_ratio)
         return;
     m_size = size;
+    m_ratio = ratio;
     ++m_sizeGeneration;
     m_held.clear();
     m_wantedFrom->store(m_nextRequest);
@@ -145,7 +164,7 @@ void PagePrefetcher::followPageSize()
 {
     // A hidden page is resized without a resize event until it shows: its size is looked at
     // before each use too.
-    setDisplaySize(m_page->size());
+    setDisplaySize(deviceSize(*m_page), m_page->devicePixelRatioF());
 }
 
 bool PagePrefetcher::eventFilter(QObject *watched, QEvent *event)

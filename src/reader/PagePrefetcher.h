@@ -1,7 +1,8 @@
 #pragma once
 // Page pictures made ready ahead of a page change: the pages the pupil is likely to see next
 // (the neighbours of the shown page, the page a jump item points to while the mouse rests
-// on it) are decoded and scaled to the displayed page's size on a worker thread, so that a
+// on it) are decoded and scaled to the displayed page's size in device pixels on a worker
+// thread (crisp at any display scaling), so that a
 // page change only swaps a ready picture in. A page asked for while the worker is making it
 // is waited for rather than decoded twice; one still queued is taken back. A few pages are
 // held, the least recently used dropped first; a new display size drops them all. The
@@ -36,7 +37,8 @@ public:
         QByteArray picture; // 书页图, the encoded picture
     };
 
-    // Pictures are made at the size of page (imgShuYe), followed through its resizes.
+    // Pictures are made at the size of page (imgShuYe) in device pixels, followed through its
+    // resizes and its screen's scaling.
     explicit PagePrefetcher(QWidget *page, QObject *parent = nullptr);
     // Waits for the worker: no thread outlives the reader.
     ~PagePrefetcher() override;
@@ -50,7 +52,7 @@ public:
     // For a page change: the ready picture, or the one the worker is making now, waited for;
     // null when it is neither (one still queued is taken back: the caller decodes it).
     QPixmap pictureNow(const QString &key);
-    // The display size the pictures are made at.
+    // The display size the pictures are made at, in device pixels.
     QSize displaySize() const { return m_size; }
     // Nothing is queued or being made, and the worker runs nothing.
     bool idle() const { return m_pending.isEmpty() && m_worker.activeThreadCount() == 0; }
@@ -72,7 +74,7 @@ private:
     struct Held
     {
         QString key;    // 书页号
-        QPixmap picture; // at m_size
+        QPixmap picture; // at m_size, drawn at m_ratio
     };
 
     // A page queued or being made.
@@ -89,11 +91,14 @@ private:
     void enqueue(const Request &page);
     void arrived(const QString &key, quint64 request);
     void hold(const QString &key, const QPixmap &picture);
-    void setDisplaySize(QSize size);
+    void setDisplaySize(QSize size, qreal ratio);
+    // A made picture as held: drawn at the page's device pixel ratio.
+    QPixmap pictureOf(const QImage &image) const;
     void followPageSize();
 
     QWidget *m_page;                                // imgShuYe: its size is the display size
-    QSize m_size;                                   // the display size the pictures are made at
+    QSize m_size;                                   // the display size the pictures are made at, device pixels
+    qreal m_ratio = 1;                              // device pixels per logical pixel of the page
     std::deque<Held> m_held;                        // ready pictures, the most recently used last
     QHash<QString, Pending> m_pending;              // pages queued or being made, by key
     quint64 m_nextRequest = 1;                      // number of the next request

@@ -23,11 +23,14 @@ int frameInterval()
     return std::clamp(static_cast<int>(std::lround(1000.0 / (rate > 1 ? rate : 60.0))), 4, 40);
 }
 
-QPixmap atSize(const QPixmap &picture, QSize size)
+// The picture at `size` device pixels, drawn at `ratio` device pixels per logical pixel.
+QPixmap atSize(const QPixmap &picture, QSize size, qreal ratio)
 {
-    if (picture.size() == size || picture.isNull())
-        return picture;
-    return picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QPixmap sized = picture.size() == size || picture.isNull()
+                        ? picture
+                        : picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    sized.setDevicePixelRatio(ratio);
+    return sized;
 }
 
 } // namespace
@@ -47,18 +50,23 @@ bool PageTransition::start(const TransitionKind &kind, const QPixmap &oldPage, c
 {
     if (m_running || !m_stage)
         return false;
-    const QSize size = m_stage->size();
+    // The frames are made in device pixels, so a scaled display shows them as crisp as the
+    // pages themselves.
+    const qreal ratio = m_stage->devicePixelRatioF();
+    const QSize size = (QSizeF(m_stage->size()) * ratio).toSize();
     if (size.isEmpty() || newPage.isNull())
         return false;
     m_kind = kind;
     m_step = std::max(1, step);
-    m_newPage = atSize(newPage, size);
-    m_oldPage = oldPage.isNull() ? m_newPage : atSize(oldPage, size);
+    m_newPage = atSize(newPage, size, ratio);
+    m_oldPage = oldPage.isNull() ? m_newPage : atSize(oldPage, size, ratio);
     m_frames = TransitionGeometry::frameCount(kind, size, m_step);
     m_durationMs = kind.vertical ? kJumpMs : kTurnMs;
     m_ended = std::move(ended);
-    // Frame 0 of every kind is the old page as it stands.
+    // Frame 0 of every kind is the old page as it stands. The canvas is painted in device
+    // pixels, as the frame geometry counts them.
     m_canvas = m_oldPage.copy();
+    m_canvas.setDevicePixelRatio(1);
     m_shown = 0;
     m_running = true;
     m_mode->set(ReaderMode::Mode::Transition);
@@ -138,9 +146,10 @@ bool PageTransition::eventFilter(QObject *watched, QEvent *event)
         return QObject::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::Paint: {
-        // The stage shows the canvas as it stands; its own picture stays empty meanwhile.
+        // The stage shows the canvas as it stands, one canvas pixel to a device pixel; its own
+        // picture stays empty meanwhile.
         QPainter painter(m_stage);
-        painter.drawPixmap(0, 0, m_canvas);
+        painter.drawPixmap(m_stage->rect(), m_canvas);
         return true;
     }
     case QEvent::Resize:
