@@ -334,7 +334,9 @@ void frmPeiZhi::muZhongWenEnable(bool enable)
 
 ReaderOptions frmPeiZhi::options() const
 {
-    ReaderOptions o;
+    // Options set elsewhere (the pitch-keeping speed, in segmented reading) as stored; the
+    // panel's own as it shows them.
+    ReaderOptions o = ReaderOptions::fromSettings();
     o.xianshitishi = imgTiShi->isOn();
     o.yingwentishi = imgYingWen->isOn();
     o.zhongwentishi = imgZhongWen->isOn();

@@ -137,10 +137,12 @@ TEST_F(SettingsPanel, StoredValuesAreShownAsTheyAreUntilThePupilChangesThem)
     store("zuichangmiao", QStringLiteral("5"));
     store("xianshitishi", QStringLiteral("没选"));
     store("zhongwentishiweizhi", QStringLiteral("选中"));
+    store("baochiyindiao", QStringLiteral("选中")); // set in segmented reading, not here
     open();
     EXPECT_EQ(panel->txtZiHao->text(), QStringLiteral("100"));
     EXPECT_EQ(bubbleFontSize(), 100);
     EXPECT_EQ(panel->options().zuichangmiao, 5);
+    EXPECT_TRUE(panel->options().baochiyindiao) << "the panel hands over options it does not show as stored";
     EXPECT_FALSE(panel->imgTiShi->isOn());
     EXPECT_FALSE(panel->imgYingWen->isEnabled());
     EXPECT_TRUE(panel->imgZhongWenWeiZhi->isOn());
