@@ -382,7 +382,8 @@ void frmDanCi::completed()
 
 void frmDanCi::showBubble(const QString &text)
 {
-    mdlDialog::ShowBubble(text, this, 1, 10, true, 1, 9);
+    // Centred on the drill, for 10 s, with the red frame blinking nine times.
+    mdlDialog::ShowBubble(text, this, mdlDialog::AlignCentred, 10, true, mdlDialog::Centred, 9);
 }
 
 bool frmDanCi::eventFilter(QObject *watched, QEvent *event)

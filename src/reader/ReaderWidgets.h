@@ -35,10 +35,10 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
 
 private:
-    int m_index;
-    QString m_tag;
-    CursorKind m_cursor = CursorKind::Default;
-    bool m_pressed = false;
+    int m_index;                               // the region's place among the page's regions
+    QString m_tag;                             // the item's ID (Tag)
+    CursorKind m_cursor = CursorKind::Default; // the cursor the region shows
+    bool m_pressed = false;                    // the left button went down on this region
 };
 
 // A red outline (a member of shpQuanDu); the mouse passes through it.

@@ -78,9 +78,8 @@ private:
     void applyOpacity(int level);
     void layoutAndShow(const QString &text);
 
-    QPointer<QWidget> m_anchor;
-    bool m_anchorGiven = false;
-    int m_fadeLevel = 0;
-    QColor m_back = BackA;
-    bool m_inChange = false;
+    QPointer<QWidget> m_anchor; // the control the bubble points at, while it exists
+    bool m_anchorGiven = false; // placed against a control rather than the screen
+    int m_fadeLevel = 0;        // opacity while fading out; 0 when not fading
+    QColor m_back = BackA;      // the background shown, alternating with each new text
 };

@@ -68,7 +68,7 @@ private:
     bool loadBook(const QString &contentPath, const QString &target);
     Outcome diagnose(const QString &contentPath);
 
-    korvana::StartupEnvironment m_env;
+    korvana::StartupEnvironment m_env; // folders, lock file, pauses and probes of this start
     QString m_loadError; // why the last load attempt failed, taken when it failed
 };
 
