@@ -184,8 +184,8 @@ def main():
         with open(os.path.join(program, "KorvanaMain.ini"), "rb") as f:
             settings = f.read().decode("gbk")
         assert "xianshitishi=没选" in settings, settings
-        # The reader follows at once: with the panel closed, resting on another region shows
-        # no bubble.
+        # The reader follows at once: with the panel closed, resting on another region and
+        # clicking it shows no bubble.
         panel = show_bubble.parent
         while panel is not None and find(panel, pyatspi.ROLE_PUSH_BUTTON, "关闭") is None:
             panel = panel.parent
@@ -193,6 +193,7 @@ def main():
         do_action(find(panel, pyatspi.ROLE_PUSH_BUTTON, "关闭"), "Press")
         wait_for("the settings panel closed", lambda: not states(show_bubble).contains(pyatspi.STATE_SHOWING))
         hover(find(app, pyatspi.ROLE_PUSH_BUTTON, unsaid))
+        subprocess.run(["xdotool", "click", "1"], check=True)
         time.sleep(2)
         assert not bubble_showing(unsaid), "a bubble with the option off: " + unsaid
 
