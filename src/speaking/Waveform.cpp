@@ -8,8 +8,35 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <future>
 
 namespace korvana::speaking {
+
+namespace {
+
+// Stretches at least this long (in seconds) are decoded in two halves at once.
+constexpr double kSplitSeconds = 0.5;
+
+// Reads up to `count` frames from the decoder's position into `pcm`; the frames read.
+std::int64_t readFrames(audio::Decoder &decoder, std::int16_t *pcm, std::int64_t count, int channels)
+{
+    std::int64_t got = 0;
+    while (got < count) {
+        const std::size_t n = decoder.read(pcm + got * channels, static_cast<std::size_t>(count - got));
+        if (n == 0)
+            break;
+        got += static_cast<std::int64_t>(n);
+    }
+    return got;
+}
+
+std::unique_ptr<audio::Decoder> openDecoder(const QByteArray &audioFile)
+{
+    return audio::openDecoder(reinterpret_cast<const std::uint8_t *>(audioFile.constData()),
+                              static_cast<std::size_t>(audioFile.size()));
+}
+
+} // namespace
 
 Envelope envelopeOf(const std::int16_t *samples, std::int64_t frames, int channels, double framesPerColumn,
                     int maxColumns)
@@ -39,8 +66,7 @@ Envelope stretchEnvelope(const QByteArray &audioFile, double start, double end, 
 {
     if (!(end > start) || columns <= 0 || audioFile.isEmpty())
         return {};
-    auto decoder = audio::openDecoder(reinterpret_cast<const std::uint8_t *>(audioFile.constData()),
-                                      static_cast<std::size_t>(audioFile.size()));
+    auto decoder = openDecoder(audioFile);
     if (!decoder)
         return {};
     const int rate = decoder->sampleRate();
@@ -51,12 +77,25 @@ Envelope stretchEnvelope(const QByteArray &audioFile, double start, double end, 
     if (to == from || !decoder->seek(from))
         return {};
     std::vector<std::int16_t> pcm(static_cast<std::size_t>((to - from) * channels));
-    std::int64_t got = 0;
-    while (got < to - from) {
-        const std::size_t n = decoder->read(pcm.data() + got * channels, static_cast<std::size_t>(to - from - got));
-        if (n == 0)
-            break;
-        got += static_cast<std::int64_t>(n);
+    // A long stretch is decoded in two halves at once, the second by a decoder of its own on
+    // another thread, so the waveform shows sooner on a machine with more than one core. A
+    // seek decodes from a few frames early, so each half holds the samples one pass would.
+    const std::int64_t total = to - from;
+    const std::int64_t firstHalf = total >= static_cast<std::int64_t>(kSplitSeconds * rate) ? total / 2 : total;
+    std::future<std::int64_t> secondHalf;
+    if (firstHalf < total)
+        secondHalf = std::async(std::launch::async, [&] {
+            auto other = openDecoder(audioFile);
+            if (!other || !other->seek(from + firstHalf))
+                return std::int64_t{0};
+            return readFrames(*other, pcm.data() + firstHalf * channels, total - firstHalf, channels);
+        });
+    std::int64_t got = readFrames(*decoder, pcm.data(), firstHalf, channels);
+    if (secondHalf.valid()) {
+        const std::int64_t more = secondHalf.get();
+        // The second half continues the first only when the first was read whole.
+        if (got == firstHalf)
+            got += more;
     }
     // The columns stand for the whole stretch, also when the audio ends inside it.
     return envelopeOf(pcm.data(), got, channels, (end - start) * rate / columns, columns);
