@@ -146,9 +146,9 @@ TEST_F(VectorBackEnd, MoviesTheEmulatorCannotPlayShowNothing)
     EXPECT_FALSE(player->engineStarted());
     EXPECT_EQ(player->TotalFrames(), -1);
 
-    // Movies whose headers read over content the emulator makes nothing of: their blank
-    // (white) stage shows and nothing of the emulator's own (no panel, no splash, no play
-    // button); commands are taken and the player goes on to the next movie.
+    // Movies whose headers read over content the emulator makes nothing of: the player's
+    // colour or their blank (white) stage shows and nothing of the emulator's own (no panel,
+    // no splash, no play button); commands are taken and the player goes on to the next movie.
     QByteArray noise = demo::demoMovie();
     for (qsizetype i = 30; i < noise.size(); ++i)
         noise[i] = static_cast<char>((i * 7919) & 0xFF);
@@ -168,7 +168,9 @@ TEST_F(VectorBackEnd, MoviesTheEmulatorCannotPlayShowNothing)
         if (!waitFor([this] { return player->pageReady(); }, kStartMs))
             GTEST_SKIP() << "the web engine did not start on this machine (its page never loaded)";
         QTest::qWait(2000);
-        EXPECT_TRUE(near(shownColour(), Qt::white)) << shownColour().name().toStdString();
+        // The player's own colour while the emulator holds it back, the blank stage once shown.
+        const QColor shown = shownColour();
+        EXPECT_TRUE(near(shown, Qt::white) || near(shown, player->backgroundColor())) << shown.name().toStdString();
         player->setFrameNum(3);
         player->StopPlay();
         EXPECT_GE(player->FrameNum(), 0);
