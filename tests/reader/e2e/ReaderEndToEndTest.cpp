@@ -327,7 +327,8 @@ TEST_F(ReaderEndToEnd, PupilPlaysTheCoursewareVectorMovieAndReturns)
         return -1;
     };
     int first = -1;
-    ASSERT_TRUE(waitUntil([&] { return (first = stretchShown(QStringLiteral("vector1.png"))) >= 0; }, 30000, 300))
+    // The first vector movie starts the web engine and the emulator: seconds on a busy machine.
+    ASSERT_TRUE(waitUntil([&] { return (first = stretchShown(QStringLiteral("vector1.png"))) >= 0; }, 60000, 300))
         << "the vector movie did not show";
     int later = first;
     EXPECT_TRUE(waitUntil([&] {
