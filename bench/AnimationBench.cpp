@@ -14,18 +14,32 @@
 //                   deciphered in memory, probed, opened, first frame decoded and converted)
 //                   -> the first frame painted; median_ms is the median of the single runs
 // BM_DecodeAll      the floor: every frame of the 10 s video decoded and converted, no clock
+//
+// The vector back end, on the demo book's vector movie (written by the SWF writer, stored
+// protected):
+// BM_VectorPlayToFirstFrame  cmdBoFang_Click -> the emulator reports the movie's first frame
+//                   shown. The first run starts the web engine: cold_ms is that run and
+//                   engine_start_ms the part until the emulator's page had loaded; median_ms
+//                   is the median of the later runs (engine running, movie loaded anew).
+//                   rss_mb is the resident memory of this process and its web engine
+//                   processes (VmRSS summed) with the movie playing; rss_before_mb the same
+//                   before the first movie.
 
 #include "audio/modBass.h"
 #include "content/ProgramEnv.h"
 #include "content/mdlDesA.h"
 #include "extras/VideoDecoder.h"
+#include "extras/AnimationPlayer.h"
+#include "extras/VectorPlayer.h"
 #include "extras/VideoPlayer.h"
+#include "DemoMovie.h"
 #include "extras/frmDongHua.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
@@ -136,7 +150,7 @@ void BM_PlayToFirstFrame(benchmark::State &state)
     frmDongHua window;
     window.resize(1024, 640);
     window.show();
-    auto *player = qobject_cast<korvana::extras::VideoPlayer *>(window.Flash);
+    auto *player = qobject_cast<korvana::extras::AnimationPlayer *>(window.Flash)->video();
     std::vector<double> runs;
     for (auto _ : state) {
         window.Flash->LoadMovie(0, QString(), QByteArray());
@@ -165,6 +179,110 @@ void BM_PlayToFirstFrame(benchmark::State &state)
 }
 BENCHMARK(BM_PlayToFirstFrame)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// Resident kilobytes of `pid` (VmRSS), 0 when unreadable.
+qint64 residentKb(const QString &pid)
+{
+    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
+}
+
+// VmRSS of this process and all its descendants (the web engine's processes), megabytes.
+double familyResidentMb()
+{
+    QHash<QString, QStringList> children;
+    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray stat = f.readAll();
+        // The parent is the second field after the command's closing parenthesis.
+        const QList<QByteArray> after = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        if (after.size() > 1)
+            children[QString::fromLatin1(after.at(1))] << pid;
+    }
+    qint64 kb = 0;
+    QStringList todo{QString::number(QCoreApplication::applicationPid())};
+    while (!todo.isEmpty()) {
+        const QString pid = todo.takeLast();
+        kb += residentKb(pid);
+        todo += children.value(pid);
+    }
+    return static_cast<double>(kb) / 1024.0;
+}
+
+void BM_VectorPlayToFirstFrame(benchmark::State &state)
+{
+    const QByteArray movie = korvana::demo::demoMovie(2 * mdlDesA::kRegionUnit * mdlDesA::kAnimationSizeFactor + 1);
+    QDir(folder().path()).mkpath(QStringLiteral("vector/donghua"));
+    QFile sealed(folder().filePath(QStringLiteral("vector/donghua/colours")));
+    if (!sealed.open(QIODevice::WriteOnly)) {
+        state.SkipWithError("cannot write the movie");
+        return;
+    }
+    sealed.write(mdlDesA::CipherProtectedBytes(movie, mdlDesA::AnimationKeyHex(), 1, mdlDesA::kAnimationSizeFactor));
+    sealed.close();
+    korvana::setProgramFolder(folder().filePath(QStringLiteral("vector")));
+    const double before = familyResidentMb();
+    frmDongHua window;
+    window.resize(1024, 640);
+    window.show();
+    auto *animation = qobject_cast<korvana::extras::AnimationPlayer *>(window.Flash);
+    std::vector<double> warm;
+    double cold = 0, engineStart = 0, rss = 0;
+    bool failed = false;
+    for (auto _ : state) {
+        window.Flash->LoadMovie(0, QString(), QByteArray());
+        window.txtDongHua->clear();
+        QApplication::processEvents();
+        QElapsedTimer t;
+        t.start();
+        window.cmdBoFang_Click();
+        korvana::extras::VectorPlayer *player = animation->vector();
+        if (!player) {
+            failed = true;
+            break;
+        }
+        const bool first = warm.empty() && cold == 0;
+        while (!player->movieShowing() && t.elapsed() < 60000) {
+            if (first && engineStart == 0 && player->pageReady())
+                engineStart = static_cast<double>(t.nsecsElapsed()) * 1e-6;
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        }
+        const double seconds = static_cast<double>(t.nsecsElapsed()) * 1e-9;
+        if (!player->movieShowing()) {
+            failed = true;
+            break;
+        }
+        if (first)
+            cold = seconds * 1000;
+        else
+            warm.push_back(seconds * 1000);
+        state.SetIterationTime(seconds);
+        if (rss == 0) {
+            QTest::qWait(1000);
+            rss = familyResidentMb();
+        }
+    }
+    if (failed)
+        state.SkipWithError("the movie did not show (web engine or emulator missing)");
+    std::sort(warm.begin(), warm.end());
+    state.counters["cold_ms"] = cold;
+    state.counters["engine_start_ms"] = engineStart;
+    if (!warm.empty())
+        state.counters["median_ms"] = warm[warm.size() / 2];
+    state.counters["rss_mb"] = rss;
+    state.counters["rss_before_mb"] = before;
+    window.Flash->LoadMovie(0, QString(), QByteArray());
+    korvana::setProgramFolder({});
+}
+BENCHMARK(BM_VectorPlayToFirstFrame)->Iterations(11)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -172,6 +290,7 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qunsetenv("DISPLAY");
     qputenv("SDL_AUDIODRIVER", "dummy");
+    korvana::extras::VectorPlayer::prepareApplication();
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

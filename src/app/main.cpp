@@ -1,6 +1,7 @@
 // KorvanaMain: the point-reading program.
 #include "ProgramWindows.h"
 #include "TerminationWatcher.h"
+#include "extras/VectorPlayer.h"
 #include "reader/frmSplash.h"
 #include "reader/frmXiaoXueEn.h"
 
@@ -18,6 +19,8 @@ constexpr int kStartFailed = 1;
 
 int main(int argc, char **argv)
 {
+    // The vector movie player's URL scheme and engine settings must precede the application.
+    korvana::extras::VectorPlayer::prepareApplication();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("KorvanaMain"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/korvana.svg")));

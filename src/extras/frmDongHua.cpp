@@ -3,7 +3,7 @@
 #include "content/ProgramEnv.h"
 #include "extras/AnimationFiles.h"
 #include "extras/AnimationRules.h"
-#include "extras/VideoPlayer.h"
+#include "extras/AnimationPlayer.h"
 #include "reader/ReaderControls.h"
 #include "reader/frmXiaoXueEn.h"
 #include "ui/Fonts.h"
@@ -141,7 +141,7 @@ void frmDongHua::makeControls()
     // It holds a value for the window's logic; it has no place on screen.
     lblDongHuaZhenShu->hide();
 
-    auto *player = new VideoPlayer(this);
+    auto *player = new AnimationPlayer(this);
     player->setObjectName(QStringLiteral("Flash"));
     player->setBackgroundColor(txtDongHua->palette().color(QPalette::Base));
     Flash = player;
@@ -162,9 +162,8 @@ void frmDongHua::cmdBoFang_Click()
     txtDongHua->setText(name);
     const QString videoFile = VideoFileOfAddress(Flash->Movie());
     const QByteArray movie = DecipherAnimation(korvana::programPath(QStringLiteral("donghua/") + name));
-    // Videos play here; a vector movie has no player in this program yet and, like
-    // anything else that is not a movie, shows nothing.
-    const bool loaded = probeMovie(movie) == MovieKind::Video && Flash->LoadMovie(0, name, movie);
+    // Videos and vector movies play; anything else shows nothing.
+    const bool loaded = !movie.isEmpty() && Flash->LoadMovie(0, name, movie);
     if (!videoFile.isEmpty() && QFile::exists(videoFile))
         QFile::remove(videoFile);
     if (!loaded) {

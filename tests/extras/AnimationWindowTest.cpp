@@ -6,6 +6,8 @@
 #include "TestVideos.h"
 
 #include "extras/AnimationFiles.h"
+#include "extras/AnimationPlayer.h"
+#include "extras/VectorPlayer.h"
 #include "extras/VideoPlayer.h"
 #include "extras/frmDongHua.h"
 #include "ui/ReaderHandOver.h"
@@ -118,7 +120,7 @@ protected:
         ASSERT_EQ(found.size(), 1);
         window->lstDongHua->setCurrentItem(found.first());
     }
-    VideoPlayer *player() const { return qobject_cast<VideoPlayer *>(window->Flash); }
+    VideoPlayer *player() const { return qobject_cast<korvana::extras::AnimationPlayer *>(window->Flash)->video(); }
 
     TestFolder folder;
     std::unique_ptr<QWidget> reader = std::make_unique<QWidget>();
@@ -218,7 +220,7 @@ TEST_F(AnimationWindow, PlaysAProtectedVideoFromMemoryResumesAndSeeksByTheBar)
     EXPECT_TRUE(temp.clean()) << temp.seen().join(QLatin1Char(' ')).toStdString();
 }
 
-TEST_F(AnimationWindow, AnythingThatIsNotAVideoShowsNothingAndTheWindowGoesOn)
+TEST_F(AnimationWindow, AnythingThatIsNotAMovieShowsNothingAndTheWindowGoesOn)
 {
     const QByteArray flv = media().video;
     struct Row
@@ -229,7 +231,8 @@ TEST_F(AnimationWindow, AnythingThatIsNotAVideoShowsNothingAndTheWindowGoesOn)
         {"random", QByteArray(1'200'000, '\x33')},
         {"empty", QByteArray()},
         {"lzma swf", QByteArray("ZWS\x0d") + QByteArray(64, '\0')},
-        {"vector swf", QByteArray("FWS\x08\x15\0\0\0") + QByteArray::fromHex("500004B0000007D000001900010000")},
+        {"swf cut in its header", QByteArray("FWS\x08\x15\0\0\0") + QByteArray::fromHex("500004")},
+        {"swf without frames", QByteArray("FWS\x08\x15\0\0\0") + QByteArray::fromHex("500004B0000007D000001900000000")},
         {"flv header only", flv.left(13)},
     };
     for (const Row &r : rows)
@@ -246,6 +249,9 @@ TEST_F(AnimationWindow, AnythingThatIsNotAVideoShowsNothingAndTheWindowGoesOn)
         EXPECT_EQ(window->Flash->TotalFrames(), -1);
         EXPECT_FALSE(window->Flash->Playing());
         EXPECT_TRUE(player()->shownImage().isNull());
+        // Vector movies the emulator could not play are refused before its engine starts.
+        const auto *vector = qobject_cast<korvana::extras::AnimationPlayer *>(window->Flash)->vector();
+        EXPECT_TRUE(vector == nullptr || !vector->engineStarted());
         EXPECT_EQ(window->lblDongHuaZhenShu->text(), QStringLiteral("0"));
         EXPECT_TRUE(temp.clean());
     }

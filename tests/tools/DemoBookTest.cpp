@@ -142,7 +142,7 @@ TEST_F(DemoBook, StretchesLieOnSilenceInTheirTrack)
     EXPECT_TRUE(audio.value("单元音频").toByteArray().startsWith("ID3") || audio.value("单元音频").toByteArray().startsWith("\xff"));
 }
 
-TEST(DemoProgramFolder, HoldsEffectsTipsAndAProtectedVideo)
+TEST(DemoProgramFolder, HoldsEffectsTipsAndAProtectedVideoAndVectorMovie)
 {
     for (const char *name : {"连续答对1.wav", "连续答对2.wav", "连续答对3.wav", "连续答错1.wav", "连续答错2.wav",
                              "全部完成.wav", "全读完成.wav", "按键提示.wav"}) {
@@ -153,12 +153,21 @@ TEST(DemoProgramFolder, HoldsEffectsTipsAndAProtectedVideo)
     EXPECT_GE(tips.size(), 5);
     EXPECT_TRUE(tips.first().contains(QStringLiteral("："))) << "a tip with a heading";
 
-    const QStringList videos = QDir(kDemo.filePath("dist/donghua")).entryList(QDir::Files);
-    ASSERT_EQ(videos.size(), 1);
-    EXPECT_FALSE(videos.first().contains('.')) << "animations have no extension";
-    const QString path = kDemo.filePath("dist/donghua/" + videos.first());
-    EXPECT_FALSE(readAll(path).startsWith("FLV")) << "stored protected";
-    const QString plain = mdlDesA::CipherFile(path, mdlDesA::AnimationKeyHex(), 0, mdlDesA::kAnimationSizeFactor, {});
-    EXPECT_TRUE(readAll(plain).startsWith("FLV"));
-    QFile::remove(plain);
+    // A video and a vector movie, each stored protected, each without an extension.
+    const QStringList animations = QDir(kDemo.filePath("dist/donghua")).entryList(QDir::Files, QDir::Name);
+    ASSERT_EQ(animations.size(), 2);
+    const struct
+    {
+        QString name;
+        QByteArray signature;
+    } expected[] = {{animations.at(0), "FLV"}, {animations.at(1), "FWS"}};
+    for (const auto &e : expected) {
+        SCOPED_TRACE(e.name.toStdString());
+        EXPECT_FALSE(e.name.contains('.')) << "animations have no extension";
+        const QString path = kDemo.filePath("dist/donghua/" + e.name);
+        EXPECT_FALSE(readAll(path).startsWith(e.signature)) << "stored protected";
+        const QString plain = mdlDesA::CipherFile(path, mdlDesA::AnimationKeyHex(), 0, mdlDesA::kAnimationSizeFactor, {});
+        EXPECT_TRUE(readAll(plain).startsWith(e.signature));
+        QFile::remove(plain);
+    }
 }

@@ -1,10 +1,12 @@
 // korvana-demo: generates the demo book from its text sources (books/demo/book.json, tips.txt):
 // page images drawn with Qt, unit audio spoken by espeak-ng and encoded by lame with every
-// stretch known exactly, sound effects made by sox, the tips file, and a short courseware
-// video made by ffmpeg and protected with the animations' key. It writes OUT/stage (the
+// stretch known exactly, sound effects made by sox, the tips file, and two short courseware
+// animations protected with the animations' key: a video made by ffmpeg and a vector movie
+// written by the SWF writer (tools/swf). It writes OUT/stage (the
 // manifest for korvana-book build and its files) and OUT/dist (the program folder's files).
 #include "content/CodePage936.h"
 #include "content/mdlDesA.h"
+#include "DemoMovie.h"
 
 #include <QDir>
 #include <QFile>
@@ -551,35 +553,43 @@ int main(int argc, char **argv)
     }
     writeFile(dist.filePath(QStringLiteral("korvana.tip")), tips);
 
-    // Courseware video, protected with the animations' key.
+    // Courseware animations, protected with the animations' key: videos made by ffmpeg,
+    // vector movies written by the SWF writer.
     for (const QJsonValue &av : book[QStringLiteral("animations")].toArray()) {
         const QJsonObject a = av.toObject();
-        const QString seconds = QString::number(a[QStringLiteral("seconds")].toDouble(4));
-        const QString flv = stage.filePath(QStringLiteral("animation.flv"));
-        run(QStringLiteral("ffmpeg"),
-            {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
-             QStringLiteral("lavfi"), QStringLiteral("-i"), a[QStringLiteral("picture")].toString(), QStringLiteral("-f"),
-             QStringLiteral("lavfi"), QStringLiteral("-i"),
-             QStringLiteral("sine=frequency=%1:sample_rate=22050").arg(a[QStringLiteral("tone")].toInt(440)),
-             QStringLiteral("-t"), seconds, QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-b:v"),
-             a[QStringLiteral("bitrate")].toString(QStringLiteral("1600k")), QStringLiteral("-pix_fmt"),
-             QStringLiteral("yuv420p"), QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-f"),
-             QStringLiteral("flv"), flv});
-        // A file shorter than two regions would be stored plain; a last chunk of exactly two
-        // regions would not decipher back (one more byte avoids it).
+        const QString target = dist.filePath(QStringLiteral("donghua/") + a[QStringLiteral("name")].toString());
+        // A file shorter than two regions would be stored plain.
         const qint64 regions = 2 * mdlDesA::kRegionUnit * mdlDesA::kAnimationSizeFactor;
-        if (QFileInfo(flv).size() < regions)
-            die(QStringLiteral("the video is %1 bytes; below %2 bytes it would be stored unprotected: raise its bitrate "
-                               "or length").arg(QFileInfo(flv).size()).arg(regions));
-        if (QFileInfo(flv).size() % mdlDesA::kChunkSize == regions) {
-            QFile f(flv);
+        QString plain;
+        if (a[QStringLiteral("kind")].toString() == QLatin1String("vector")) {
+            plain = stage.filePath(QStringLiteral("animation.swf"));
+            writeFile(plain, korvana::demo::demoMovie(regions + 1));
+        } else {
+            const QString seconds = QString::number(a[QStringLiteral("seconds")].toDouble(4));
+            plain = stage.filePath(QStringLiteral("animation.flv"));
+            run(QStringLiteral("ffmpeg"),
+                {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
+                 QStringLiteral("lavfi"), QStringLiteral("-i"), a[QStringLiteral("picture")].toString(), QStringLiteral("-f"),
+                 QStringLiteral("lavfi"), QStringLiteral("-i"),
+                 QStringLiteral("sine=frequency=%1:sample_rate=22050").arg(a[QStringLiteral("tone")].toInt(440)),
+                 QStringLiteral("-t"), seconds, QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-b:v"),
+                 a[QStringLiteral("bitrate")].toString(QStringLiteral("1600k")), QStringLiteral("-pix_fmt"),
+                 QStringLiteral("yuv420p"), QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-f"),
+                 QStringLiteral("flv"), plain});
+        }
+        if (QFileInfo(plain).size() < regions)
+            die(QStringLiteral("%1 is %2 bytes; below %3 bytes it would be stored unprotected: raise its bitrate "
+                               "or length").arg(plain).arg(QFileInfo(plain).size()).arg(regions));
+        // A last chunk of exactly two regions would not decipher back (one more byte avoids
+        // it; both kinds of movie ignore what follows their end).
+        if (QFileInfo(plain).size() % mdlDesA::kChunkSize == regions) {
+            QFile f(plain);
             if (f.open(QIODevice::Append))
                 f.write(QByteArray(1, '\0'));
         }
-        const QString target = dist.filePath(QStringLiteral("donghua/") + a[QStringLiteral("name")].toString());
         writeFile(target, QByteArray());
-        mdlDesA::CipherFile(flv, mdlDesA::AnimationKeyHex(), 1, mdlDesA::kAnimationSizeFactor, target);
-        if (QFileInfo(target).size() != QFileInfo(flv).size())
+        mdlDesA::CipherFile(plain, mdlDesA::AnimationKeyHex(), 1, mdlDesA::kAnimationSizeFactor, target);
+        if (QFileInfo(target).size() != QFileInfo(plain).size())
             die(QStringLiteral("protecting %1 failed").arg(target));
     }
 

@@ -6,6 +6,7 @@
 // own process with its own temporary folder, home and settings.
 
 #include "AudioTestSupport.h"
+#include "DemoMovie.h"
 #include "DesktopDriver.h"
 #include "content/ProgramEnv.h"
 #include "content/mdlIniFile.h"
@@ -51,6 +52,46 @@ protected:
     {
         if (HasFailure())
             m_run.reportFailure();
+    }
+
+    // Opens the reader, then the animation window with 动画; `place` is where it shows (the
+    // reader's place).
+    void openAnimationWindow(QRect &place)
+    {
+        ASSERT_FALSE(QDir(QDir(m_run.folder()).filePath(QStringLiteral("donghua"))).entryList(QDir::Files).isEmpty());
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
+        QRect win;
+        ASSERT_FALSE(m_run.openReader(win).isEmpty()) << "the reader window did not come up";
+
+        // 动画 in the side panel.
+        const QPoint animationButton = readerControl(win, QStringLiteral("cmdDongHua")).center();
+        xdotool({QStringLiteral("mousemove"), QString::number(animationButton.x()), QString::number(animationButton.y()),
+                 QStringLiteral("click"), QStringLiteral("1")});
+        QString animation;
+        ASSERT_TRUE(waitUntil([&] {
+            animation = windowsNamed(QStringLiteral("^动画课件$")).value(0);
+            return !animation.isEmpty() && windowsNamed(QStringLiteral("^") + kTitle + QStringLiteral(" \\[")).isEmpty();
+        }, 20000)) << "the animation window did not take the reader's place";
+        ASSERT_TRUE(waitUntil([&] {
+            const QRect a = windowRect(animation);
+            QThread::msleep(300);
+            place = windowRect(animation);
+            return a == place && place.width() > 400;
+        }, 20000));
+        EXPECT_EQ(place, win);
+    }
+
+    // 返回, then the reader is back and the program still runs.
+    void returnToReader(const QRect &place)
+    {
+        // 返回 at (2325, 120) twips.
+        xdotool({QStringLiteral("mousemove"), QString::number(place.left() + 155 + 33), QString::number(place.top() + 8 + 12),
+                 QStringLiteral("click"), QStringLiteral("1")});
+        EXPECT_TRUE(waitUntil([&] {
+            return windowsNamed(QStringLiteral("^动画课件$")).isEmpty()
+                   && !windowsNamed(QStringLiteral("^") + kTitle + QStringLiteral(" \\[")).isEmpty();
+        }, 20000)) << "the reader did not come back";
+        EXPECT_EQ(m_reader.state(), QProcess::Running);
     }
 
     InstalledProgram m_run{QStringLiteral(KORVANA_E2E_INSTALL_DIR)};
@@ -220,28 +261,8 @@ TEST_F(ReaderEndToEnd, PupilReadsASentenceTurnsThePageAndQuits)
 // on the middle of the progress bar jumps, and 返回 brings the reader back.
 TEST_F(ReaderEndToEnd, PupilWatchesTheCoursewareVideoAndReturns)
 {
-    ASSERT_FALSE(QDir(QDir(m_run.folder()).filePath(QStringLiteral("donghua"))).entryList(QDir::Files).isEmpty());
-    xdotool({QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
-    QRect win;
-    ASSERT_FALSE(m_run.openReader(win).isEmpty()) << "the reader window did not come up";
-
-    // 动画 in the side panel.
-    const QPoint animationButton = readerControl(win, QStringLiteral("cmdDongHua")).center();
-    xdotool({QStringLiteral("mousemove"), QString::number(animationButton.x()), QString::number(animationButton.y()),
-             QStringLiteral("click"), QStringLiteral("1")});
-    QString animation;
-    ASSERT_TRUE(waitUntil([&] {
-        animation = windowsNamed(QStringLiteral("^动画课件$")).value(0);
-        return !animation.isEmpty() && windowsNamed(QStringLiteral("^") + kTitle + QStringLiteral(" \\[")).isEmpty();
-    }, 20000)) << "the animation window did not take the reader's place";
     QRect place;
-    ASSERT_TRUE(waitUntil([&] {
-        const QRect a = windowRect(animation);
-        QThread::msleep(300);
-        place = windowRect(animation);
-        return a == place && place.width() > 400;
-    }, 20000));
-    EXPECT_EQ(place, win);
+    ASSERT_NO_FATAL_FAILURE(openAnimationWindow(place));
 
     // 播放 at (105, 120) twips, 1005 x 360; the player right of the list from (3460, 660).
     const DeviceOutput device(m_audio);
@@ -268,19 +289,60 @@ TEST_F(ReaderEndToEnd, PupilWatchesTheCoursewareVideoAndReturns)
     // Its sound reached the device.
     EXPECT_TRUE(waitUntil([&] { return device.firstSound(before).has_value(); }, 20000)) << "no sound from the video";
 
-    // 返回 at (2325, 120) twips.
-    xdotool({QStringLiteral("mousemove"), QString::number(place.left() + 155 + 33), QString::number(place.top() + 8 + 12),
-             QStringLiteral("click"), QStringLiteral("1")});
-    EXPECT_TRUE(waitUntil([&] {
-        return windowsNamed(QStringLiteral("^动画课件$")).isEmpty()
-               && !windowsNamed(QStringLiteral("^") + kTitle + QStringLiteral(" \\[")).isEmpty();
-    }, 20000)) << "the reader did not come back";
-    EXPECT_EQ(m_reader.state(), QProcess::Running);
+    returnToReader(place);
     // No deciphered video in the program's temporary folder (the demo video is an FLV).
     const QDir tmp(QDir(m_run.workPath()).filePath(QStringLiteral("tmp")));
     for (const QString &name : tmp.entryList(QDir::Files | QDir::Hidden)) {
         QFile f(tmp.filePath(name));
         EXPECT_FALSE(f.open(QIODevice::ReadOnly) && f.read(3) == "FLV") << name.toStdString();
+    }
+}
+
+TEST_F(ReaderEndToEnd, PupilPlaysTheCoursewareVectorMovieAndReturns)
+{
+    QRect place;
+    ASSERT_NO_FATAL_FAILURE(openAnimationWindow(place));
+
+    // The vector movie is the second of the list (left 105, top 660 twips): the first row
+    // clicked, then the arrow key down; then 播放.
+    xdotool({QStringLiteral("mousemove"), QString::number(place.left() + 7 + 40), QString::number(place.top() + 44 + 8),
+             QStringLiteral("click"), QStringLiteral("1")});
+    xdotool({QStringLiteral("key"), QStringLiteral("Down")});
+    QThread::msleep(300);
+    xdotool({QStringLiteral("mousemove"), QString::number(place.left() + 7 + 33), QString::number(place.top() + 8 + 12),
+             QStringLiteral("click"), QStringLiteral("1")});
+
+    // The stage fills the player's middle; each stretch of ten frames has its own colour.
+    const QRect playerArea(place.left() + 231 + 10, place.top() + 44 + 10, place.width() - 231 - 30, place.height() - 44 - 30);
+    const auto stretchShown = [&](const QString &file) {
+        const QImage shot = screenshot(m_run.workPath(), file);
+        if (shot.isNull())
+            return -1;
+        const QColor c = shot.pixelColor(playerArea.center().x(), playerArea.top() + playerArea.height() / 3);
+        for (int frame = 0; frame < korvana::demo::kDemoMovieFrames; frame += 10) {
+            const QColor e = korvana::demo::demoMovieColour(frame);
+            if (std::abs(c.red() - e.red()) <= 8 && std::abs(c.green() - e.green()) <= 8 && std::abs(c.blue() - e.blue()) <= 8)
+                return frame / 10;
+        }
+        return -1;
+    };
+    int first = -1;
+    // The first vector movie starts the web engine and the emulator: seconds on a busy machine.
+    ASSERT_TRUE(waitUntil([&] { return (first = stretchShown(QStringLiteral("vector1.png"))) >= 0; }, 60000, 300))
+        << "the vector movie did not show";
+    int later = first;
+    EXPECT_TRUE(waitUntil([&] {
+        later = stretchShown(QStringLiteral("vector2.png"));
+        return later > first;
+    }, 15000, 300)) << "the movie did not move on from stretch " << first;
+    std::cout << "vector movie showed stretch " << first << ", then " << later << "\n";
+
+    returnToReader(place);
+    // No deciphered movie in the program's temporary folder.
+    const QDir tmp(QDir(m_run.workPath()).filePath(QStringLiteral("tmp")));
+    for (const QString &name : tmp.entryList(QDir::Files | QDir::Hidden)) {
+        QFile f(tmp.filePath(name));
+        EXPECT_FALSE(f.open(QIODevice::ReadOnly) && f.read(3) == "FWS") << name.toStdString();
     }
 }
 

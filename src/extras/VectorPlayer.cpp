@@ -1,0 +1,309 @@
+#include "extras/VectorPlayer.h"
+
+#include "extras/FlashWrapper.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMimeDatabase>
+#include <QPainter>
+#include <QUrlQuery>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+#include <QWebEngineUrlSchemeHandler>
+#include <QWebEngineView>
+
+#include <unistd.h>
+
+namespace korvana::extras {
+namespace {
+
+const QByteArray kScheme = QByteArrayLiteral("korvana-movie");
+const QString kHost = QStringLiteral("player");
+// Playing is taken back only this long after a play or seek, since the movie may not have
+// moved yet in the first frame tick after one.
+constexpr qint64 kSettleMs = 300;
+
+QString address(const QString &path)
+{
+    return QStringLiteral("%1://%2/%3").arg(QString::fromLatin1(kScheme), kHost, path);
+}
+
+QString colourName(const QColor &colour)
+{
+    return colour.isValid() ? colour.name(QColor::HexRgb) : QStringLiteral("#ffffff");
+}
+
+} // namespace
+
+// Answers the page's requests: the page and its script from the program's resources, the
+// emulator's files from its folder, and the wrapper and courseware movies from memory.
+class MovieSchemeHandler : public QWebEngineUrlSchemeHandler
+{
+public:
+    explicit MovieSchemeHandler(QObject *parent)
+        : QWebEngineUrlSchemeHandler(parent)
+    {
+    }
+
+    // What `path` (without the leading slash) answers with from memory; empty bytes remove it.
+    void setMemoryFile(const QString &path, const QByteArray &bytes)
+    {
+        if (bytes.isEmpty())
+            m_memory.remove(path);
+        else
+            m_memory.insert(path, bytes);
+    }
+    void clearMemory() { m_memory.clear(); }
+
+    void requestStarted(QWebEngineUrlRequestJob *job) override
+    {
+        const QUrl url = job->requestUrl();
+        const QString path = url.path().mid(1);
+        QByteArray bytes;
+        QByteArray type = QByteArrayLiteral("application/octet-stream");
+        if (url.host() != kHost) {
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
+        if (m_memory.contains(path)) {
+            bytes = m_memory.value(path);
+            type = QByteArrayLiteral("application/x-shockwave-flash");
+        } else if (path == QLatin1String("player.html") || path == QLatin1String("player.js")) {
+            QFile file(QStringLiteral(":/korvana/vector/") + path);
+            if (file.open(QIODevice::ReadOnly))
+                bytes = file.readAll();
+            type = path.endsWith(QLatin1String(".js")) ? QByteArrayLiteral("text/javascript")
+                                                       : QByteArrayLiteral("text/html");
+        } else if (path.startsWith(QLatin1String("ruffle/")) && !path.contains(QLatin1String(".."))) {
+            QFile file(VectorPlayer::emulatorFolder() + QLatin1Char('/') + path.mid(7));
+            if (file.open(QIODevice::ReadOnly))
+                bytes = file.readAll();
+            if (path.endsWith(QLatin1String(".wasm")))
+                type = QByteArrayLiteral("application/wasm");
+            else if (path.endsWith(QLatin1String(".js")))
+                type = QByteArrayLiteral("text/javascript");
+        }
+        if (bytes.isEmpty()) {
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
+        auto *buffer = new QBuffer(job);
+        buffer->setData(bytes);
+        job->reply(type, buffer);
+    }
+
+private:
+    QHash<QString, QByteArray> m_memory; // the movies, by path
+};
+
+void VectorPlayer::prepareApplication()
+{
+    QWebEngineUrlScheme scheme(kScheme);
+    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+    scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled
+                    | QWebEngineUrlScheme::ContentSecurityPolicyIgnored);
+    QWebEngineUrlScheme::registerScheme(scheme);
+    // The engine shares its rendering context with the widgets.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+}
+
+QString VectorPlayer::emulatorFolder()
+{
+    const QStringList candidates = {
+        QCoreApplication::applicationDirPath() + QStringLiteral("/ruffle"),
+#ifdef KORVANA_RUFFLE_BUILD_FOLDER
+        // Programs run from the build tree (tests, benchmarks) use the build's copy.
+        QStringLiteral(KORVANA_RUFFLE_BUILD_FOLDER),
+#endif
+    };
+    for (const QString &folder : candidates) {
+        if (QFileInfo::exists(folder + QStringLiteral("/ruffle.js")))
+            return folder;
+    }
+    return {};
+}
+
+VectorPlayer::VectorPlayer(QWidget *parent)
+    : MoviePlayer(parent)
+{
+    m_poll.setInterval(40);
+    connect(&m_poll, &QTimer::timeout, this, &VectorPlayer::poll);
+}
+
+VectorPlayer::~VectorPlayer()
+{
+    // The page goes before its profile.
+    delete m_view;
+    m_view = nullptr;
+}
+
+void VectorPlayer::startEngine()
+{
+    m_profile = new QWebEngineProfile(this); // no storage name: off the record, nothing on disk
+    m_handler = new MovieSchemeHandler(m_profile);
+    m_profile->installUrlSchemeHandler(kScheme, m_handler);
+    m_view = new QWebEngineView(this);
+    auto *page = new QWebEnginePage(m_profile, m_view);
+    page->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
+    page->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, false);
+    page->setBackgroundColor(backgroundColor());
+    m_view->setPage(page);
+    m_view->setContextMenuPolicy(Qt::NoContextMenu);
+    m_view->setGeometry(rect());
+    m_view->show();
+    connect(page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+        m_pageReady = ok;
+        if (!ok)
+            return;
+        const QStringList waiting = std::exchange(m_waiting, {});
+        for (const QString &script : waiting)
+            run(script);
+    });
+    page->load(QUrl(address(QStringLiteral("player.html"))));
+}
+
+void VectorPlayer::run(const QString &script)
+{
+    if (!m_view)
+        return;
+    if (!m_pageReady) {
+        m_waiting.append(script);
+        return;
+    }
+    m_view->page()->runJavaScript(script);
+}
+
+bool VectorPlayer::LoadMovie(int, const QString &name, const QByteArray &bytes)
+{
+    ++m_generation;
+    m_poll.stop();
+    m_name.clear();
+    m_totalFrames = -1;
+    m_frame = -1;
+    m_playing = false;
+    m_showing = false;
+    if (m_handler)
+        m_handler->clearMemory();
+    run(QStringLiteral("korvana.unload()"));
+    if (bytes.isEmpty())
+        return true;
+    const std::optional<swf::Movie> movie = swf::readMovie(bytes);
+    // A movie compressed with LZMA is not unpacked here, so its frames are unknown.
+    if (!movie || movie->signature == 'Z' || movie->frameCount <= 0 || emulatorFolder().isEmpty())
+        return false;
+    if (!m_view)
+        startEngine();
+    ++m_loads;
+    const QString moviePath = QStringLiteral("movie-%1.swf").arg(m_loads);
+    const QString wrapperPath = QStringLiteral("wrapper-%1.swf").arg(m_loads);
+    // The flash variables reach the courseware as the query of its address.
+    const QString movieUrl = address(moviePath) + (FlashVars().isEmpty() ? QString() : QLatin1Char('?') + FlashVars());
+    m_handler->setMemoryFile(moviePath, bytes);
+    m_handler->setMemoryFile(wrapperPath, flashWrapperMovie(*movie, movieUrl));
+    m_name = name;
+    m_totalFrames = movie->frameCount;
+    m_frame = 0;
+    m_playing = autostart();
+
+    QJsonObject settings;
+    settings.insert(QStringLiteral("wrapper"), address(wrapperPath));
+    settings.insert(QStringLiteral("total"), m_totalFrames);
+    settings.insert(QStringLiteral("playing"), m_playing);
+    settings.insert(QStringLiteral("loop"), loop());
+    settings.insert(QStringLiteral("background"), colourName(backgroundColor()));
+    QJsonObject parameters;
+    for (const QString &pair : FlashVars().split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
+        const qsizetype equals = pair.indexOf(QLatin1Char('='));
+        parameters.insert(pair.left(equals), equals < 0 ? QString() : pair.mid(equals + 1));
+    }
+    settings.insert(QStringLiteral("parameters"), parameters);
+    run(QStringLiteral("korvana.load(%1)").arg(QString::fromUtf8(QJsonDocument(settings).toJson(QJsonDocument::Compact))));
+    m_sinceCommand.start();
+    m_poll.start();
+    return true;
+}
+
+void VectorPlayer::setFrameNum(int frame)
+{
+    if (m_totalFrames < 0)
+        return;
+    ++m_generation;
+    m_frame = std::clamp(frame, 0, m_totalFrames - 1);
+    m_sinceCommand.start();
+    run(QStringLiteral("korvana.seek(%1, %2)").arg(m_frame).arg(m_playing ? QStringLiteral("true") : QStringLiteral("false")));
+}
+
+void VectorPlayer::Play()
+{
+    if (m_totalFrames < 0)
+        return;
+    ++m_generation;
+    m_playing = true;
+    m_sinceCommand.start();
+    run(QStringLiteral("korvana.play(%1)").arg(loop() ? QStringLiteral("true") : QStringLiteral("false")));
+}
+
+void VectorPlayer::StopPlay()
+{
+    if (m_totalFrames < 0)
+        return;
+    ++m_generation;
+    m_playing = false;
+    run(QStringLiteral("korvana.stop()"));
+}
+
+void VectorPlayer::poll()
+{
+    if (!m_view || !m_pageReady || m_totalFrames < 0)
+        return;
+    const quint64 generation = m_generation;
+    QPointer<VectorPlayer> self(this);
+    m_view->page()->runJavaScript(QStringLiteral("korvana.state()"), [self, generation](const QVariant &state) {
+        if (self)
+            self->answered(state, generation);
+    });
+}
+
+void VectorPlayer::answered(const QVariant &state, quint64 generation)
+{
+    // An answer to a question asked before the last command describes the old state.
+    if (generation != m_generation || m_totalFrames < 0)
+        return;
+    const QVariantList values = state.toList();
+    if (values.size() != 2)
+        return;
+    if (!m_showing) {
+        m_showing = true;
+        emit movieShown();
+    }
+    m_frame = std::clamp(values.at(0).toInt(), 0, m_totalFrames - 1);
+    const bool moved = values.at(1).toBool();
+    if (m_playing && !moved && m_sinceCommand.elapsed() > kSettleMs)
+        m_playing = false;
+}
+
+void VectorPlayer::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), backgroundColor());
+}
+
+void VectorPlayer::resizeEvent(QResizeEvent *event)
+{
+    MoviePlayer::resizeEvent(event);
+    if (m_view)
+        m_view->setGeometry(rect());
+}
+
+} // namespace korvana::extras

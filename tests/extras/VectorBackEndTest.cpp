@@ -1,0 +1,184 @@
+// The vector back end under Xvfb: the demo movie written by the SWF writer played in the
+// emulator; frame count, playing, seeking (checked on screen by the colour each stretch of
+// frames shows), stopping, and movies the emulator cannot play.
+
+#include "DemoMovie.h"
+#include "content/SwfFile.h"
+#include "extras/VectorPlayer.h"
+
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
+#include <QWebEngineView>
+
+#include <gtest/gtest.h>
+
+using korvana::extras::VectorPlayer;
+namespace demo = korvana::demo;
+
+namespace {
+
+constexpr int kStartMs = 60000; // the engine's first start on a busy machine
+
+bool near(const QColor &a, const QColor &b)
+{
+    return std::abs(a.red() - b.red()) <= 8 && std::abs(a.green() - b.green()) <= 8 && std::abs(a.blue() - b.blue()) <= 8;
+}
+
+class VectorBackEnd : public ::testing::Test
+{
+protected:
+    VectorBackEnd()
+    {
+        // The stage's own shape (4:3), so the movie fills the player.
+        window.resize(480, 360);
+        player = new VectorPlayer(&window);
+        player->setGeometry(window.rect());
+        player->setBackgroundColor(QColor(0x80, 0x80, 0x80));
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+
+    // The colour on screen at the middle of the stage (above the band the square crosses).
+    QColor shownColour() const
+    {
+        const QPoint at = player->mapToGlobal(QPoint(player->width() / 2, player->height() / 3));
+        const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), 1, 1).toImage();
+        return shot.isNull() ? QColor() : shot.pixelColor(0, 0);
+    }
+
+    bool waitFor(const std::function<bool()> &done, int ms)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done()) {
+            if (clock.elapsed() > ms)
+                return false;
+            QTest::qWait(20);
+        }
+        return true;
+    }
+
+    // Loads the demo movie and waits until it shows; false (with the test skipped) when the
+    // web engine cannot start here.
+    bool loadDemo()
+    {
+        EXPECT_TRUE(player->LoadMovie(0, QStringLiteral("demo"), demo::demoMovie()));
+        EXPECT_TRUE(player->engineStarted());
+        if (!waitFor([this] { return player->movieShowing(); }, kStartMs)) {
+            if (!player->pageReady())
+                return false;
+            ADD_FAILURE() << "the page loaded but the movie never answered";
+            return false;
+        }
+        return true;
+    }
+
+    QWidget window;
+    VectorPlayer *player = nullptr;
+};
+
+#define LOAD_DEMO_OR_SKIP()                                                                                   \
+    do {                                                                                                      \
+        if (!loadDemo()) {                                                                                    \
+            if (!player->pageReady())                                                                         \
+                GTEST_SKIP() << "the web engine did not start on this machine (its page never loaded)";       \
+            return;                                                                                           \
+        }                                                                                                     \
+    } while (false)
+
+TEST_F(VectorBackEnd, ReportsItsFramesPlaysSeeksToAFrameShownOnScreenAndStops)
+{
+    EXPECT_FALSE(player->engineStarted()) << "the engine starts with the first movie, not before";
+    LOAD_DEMO_OR_SKIP();
+    EXPECT_EQ(player->TotalFrames(), demo::kDemoMovieFrames);
+    EXPECT_EQ(player->Movie(), QStringLiteral("demo"));
+    EXPECT_FALSE(player->Playing());
+    // Loaded, not played: the first frame stays.
+    QTest::qWait(400);
+    EXPECT_EQ(player->FrameNum(), 0);
+    EXPECT_TRUE(waitFor([this] { return near(shownColour(), demo::demoMovieColour(0)); }, 5000)) << shownColour().name().toStdString();
+
+    player->Play();
+    EXPECT_TRUE(player->Playing());
+    EXPECT_TRUE(waitFor([this] { return player->FrameNum() >= 15; }, 10000)) << "frame " << player->FrameNum();
+    EXPECT_TRUE(player->Playing());
+
+    player->StopPlay();
+    EXPECT_FALSE(player->Playing());
+    QTest::qWait(300);
+    const int stoppedAt = player->FrameNum();
+    QTest::qWait(600);
+    EXPECT_EQ(player->FrameNum(), stoppedAt);
+    EXPECT_FALSE(player->Playing());
+
+    // Seeks while stopped: the frame asked for is reported at once and shows on screen.
+    for (const int frame : {50, 95, 5, 99}) {
+        SCOPED_TRACE(frame);
+        player->setFrameNum(frame);
+        EXPECT_EQ(player->FrameNum(), frame);
+        EXPECT_TRUE(waitFor([&] { return near(shownColour(), demo::demoMovieColour(frame)); }, 5000))
+            << "shown " << shownColour().name().toStdString() << ", frame's " << demo::demoMovieColour(frame).name().toStdString();
+        QTest::qWait(200);
+        EXPECT_EQ(player->FrameNum(), frame);
+        EXPECT_FALSE(player->Playing());
+    }
+}
+
+TEST_F(VectorBackEnd, PlaysToItsStopActionAndEndsPlaying)
+{
+    LOAD_DEMO_OR_SKIP();
+    player->setLoop(false);
+    player->setFrameNum(90);
+    player->Play();
+    EXPECT_TRUE(waitFor([this] { return !player->Playing(); }, 10000)) << "frame " << player->FrameNum();
+    EXPECT_EQ(player->FrameNum(), demo::kDemoMovieFrames - 1);
+    EXPECT_TRUE(waitFor([this] { return near(shownColour(), demo::demoMovieColour(99)); }, 5000));
+}
+
+TEST_F(VectorBackEnd, MoviesTheEmulatorCannotPlayShowNothing)
+{
+    // Refused before the engine: not a movie, no stage, no frames, LZMA.
+    for (const QByteArray &bytes : {QByteArray("not a movie at all"), QByteArray("FWS\x08\x10\0\0\0", 8),
+                                    QByteArray("ZWS\x0d\x10\0\0\0", 8) + QByteArray(30, '\0')})
+        EXPECT_FALSE(player->LoadMovie(0, QStringLiteral("bad"), bytes));
+    EXPECT_FALSE(player->engineStarted());
+    EXPECT_EQ(player->TotalFrames(), -1);
+
+    // Movies whose headers read over content the emulator makes nothing of: the player's
+    // colour or their blank (white) stage shows and nothing of the emulator's own (no panel,
+    // no splash, no play button); commands are taken and the player goes on to the next movie.
+    QByteArray noise = demo::demoMovie();
+    for (qsizetype i = 30; i < noise.size(); ++i)
+        noise[i] = static_cast<char>((i * 7919) & 0xFF);
+    korvana::swf::MovieWriter script3(10, QSize(400, 300), 20);
+    script3.tag(korvana::swf::FileAttributes, QByteArray("\x08\0\0\0", 4)); // ActionScript 3
+    for (int i = 0; i < 10; ++i)
+        script3.showFrame();
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+    } rows[] = {{"noise after the header", noise}, {"ActionScript 3", script3.bytes()}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.name);
+        ASSERT_TRUE(player->LoadMovie(0, QString::fromLatin1(r.name), r.bytes));
+        player->Play();
+        if (!waitFor([this] { return player->pageReady(); }, kStartMs))
+            GTEST_SKIP() << "the web engine did not start on this machine (its page never loaded)";
+        QTest::qWait(2000);
+        // The player's own colour while the emulator holds it back, the blank stage once shown.
+        const QColor shown = shownColour();
+        EXPECT_TRUE(near(shown, Qt::white) || near(shown, player->backgroundColor())) << shown.name().toStdString();
+        player->setFrameNum(3);
+        player->StopPlay();
+        EXPECT_GE(player->FrameNum(), 0);
+    }
+
+    ASSERT_TRUE(player->LoadMovie(0, QStringLiteral("demo"), demo::demoMovie()));
+    EXPECT_TRUE(waitFor([this] { return player->movieShowing(); }, 20000));
+    EXPECT_TRUE(waitFor([this] { return near(shownColour(), demo::demoMovieColour(0)); }, 5000));
+}
+
+} // namespace
