@@ -2,6 +2,7 @@
 // target): a few valid and nearly valid inputs each, made here so that no binary input
 // lives in the repository.
 #include "content/ProgramEnv.h"
+#include "content/SwfFile.h"
 #include "records/StudyRecords.h"
 
 #include <QCoreApplication>
@@ -180,6 +181,21 @@ int main(int argc, char **argv)
         return 1;
     }
     seed("audio_decoders", QStringLiteral("tone.mp3"), mp3);
+
+    // A small movie of our writer's: plain, compressed, and cut inside its tags.
+    {
+        using namespace korvana::swf;
+        MovieWriter movie(8, QSize(80, 60), 12);
+        movie.backgroundColour(0x336699);
+        movie.solidRectangle(1, QRect(0, 0, 400, 300), 0xFF0000);
+        movie.place(1, 1, 20, 20, false);
+        movie.showFrame();
+        movie.actions(Actions().op(ActionStop));
+        movie.showFrame();
+        seed("swf_file", QStringLiteral("plain"), movie.bytes());
+        seed("swf_file", QStringLiteral("compressed"), movie.bytes(true));
+        seed("swf_file", QStringLiteral("cut"), movie.bytes().left(40));
+    }
     for (const QString &name : g_root.entryList({QStringLiteral("*")}, QDir::Dirs | QDir::NoDotAndDotDot))
         if (QDir(g_root.filePath(name)).isEmpty()) {
             std::fprintf(stderr, "no seeds for %s\n", qPrintable(name));
