@@ -137,6 +137,34 @@ TEST_F(VectorBackEnd, PlaysToItsStopActionAndEndsPlaying)
     EXPECT_TRUE(waitFor([this] { return near(shownColour(), demo::demoMovieColour(99)); }, 5000));
 }
 
+TEST_F(VectorBackEnd, AMovieWithoutAStopEndsOnItsLastFrameUnlessItLoops)
+{
+    // Courseware that never stops itself would play round for ever: without Loop the player
+    // ends it on its last frame; with Loop it goes round.
+    korvana::swf::MovieWriter endless(8, QSize(200, 150), 30);
+    endless.backgroundColour(0x4080C0);
+    for (int i = 0; i < 40; ++i)
+        endless.showFrame();
+    ASSERT_TRUE(player->LoadMovie(0, QStringLiteral("endless"), endless.bytes()));
+    if (!waitFor([this] { return player->movieShowing(); }, kStartMs)) {
+        if (!player->pageReady())
+            GTEST_SKIP() << "the web engine did not start on this machine (its page never loaded)";
+        FAIL() << "the page loaded but the movie never answered";
+    }
+    EXPECT_EQ(player->TotalFrames(), 40);
+    player->setLoop(false);
+    player->Play();
+    EXPECT_TRUE(waitFor([this] { return !player->Playing(); }, 10000)) << "frame " << player->FrameNum();
+    EXPECT_EQ(player->FrameNum(), 39);
+
+    player->setLoop(true);
+    player->setFrameNum(30);
+    player->Play();
+    EXPECT_TRUE(waitFor([this] { return player->FrameNum() < 30; }, 10000)) << "frame " << player->FrameNum();
+    EXPECT_TRUE(player->Playing());
+    player->StopPlay();
+}
+
 TEST_F(VectorBackEnd, MoviesTheEmulatorCannotPlayShowNothing)
 {
     // Refused before the engine: not a movie, no stage, no frames, LZMA.
