@@ -16,9 +16,16 @@ if [ -z "${KORVANA_IN_DBUS_SESSION:-}" ]; then
     exec dbus-run-session -- "$0" "$@" 2> >(grep -v 'Failed to set fd limit' >&2)
 fi
 
+# Runtime and temporary folders of this run's own: the accessibility bus keeps its socket in
+# the runtime folder (or ~/.cache without one) and the program its one-instance lock in the
+# temporary folder, so neither a desktop session nor another run on the machine shares them.
+runtime=$(mktemp -d)
+chmod 0700 "$runtime"
+mkdir "$runtime/tmp"
+export XDG_RUNTIME_DIR=$runtime TMPDIR=$runtime/tmp
 "$launcher" --launch-immediately >/dev/null 2>&1 &
 bus_pid=$!
-trap 'kill $bus_pid 2>/dev/null' EXIT
+trap 'kill $bus_pid 2>/dev/null; rm -rf "$runtime"' EXIT
 # The program looks for the accessibility bus once, as it starts: on a busy machine the
 # launcher may not answer yet, and the program would then never appear on the bus. Wait
 # until the launcher hands out the bus's address.
