@@ -3,7 +3,6 @@
 #include "extras/VectorPlayer.h"
 #include "extras/VideoPlayer.h"
 
-#include <QPainter>
 
 namespace korvana::extras {
 
@@ -107,12 +106,6 @@ void AnimationPlayer::StopPlay()
 {
     if (m_active)
         m_active->StopPlay();
-}
-
-void AnimationPlayer::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), backgroundColor());
 }
 
 void AnimationPlayer::resizeEvent(QResizeEvent *event)

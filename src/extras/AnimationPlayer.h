@@ -33,7 +33,6 @@ public:
     VideoPlayer *video() const { return m_video; }
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:

@@ -2,7 +2,15 @@
 
 #include "extras/VideoDecoder.h"
 
+#include <QPainter>
+
 namespace korvana::extras {
+
+void MoviePlayer::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), m_background);
+}
 
 bool MoviePlayer::autostart() const
 {

@@ -54,6 +54,8 @@ public:
 protected:
     // "autostart=true" among the flash variables.
     bool autostart() const;
+    // Fills the player with its background colour (what shows around and before a movie).
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     bool m_menu = true;         // Menu

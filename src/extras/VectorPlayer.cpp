@@ -11,7 +11,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMimeDatabase>
-#include <QPainter>
 #include <QUrlQuery>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -291,12 +290,6 @@ void VectorPlayer::answered(const QVariant &state, quint64 generation)
     const bool moved = values.at(1).toBool();
     if (m_playing && !moved && m_sinceCommand.elapsed() > kSettleMs)
         m_playing = false;
-}
-
-void VectorPlayer::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), backgroundColor());
 }
 
 void VectorPlayer::resizeEvent(QResizeEvent *event)

@@ -58,7 +58,6 @@ signals:
     void movieShown();
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
