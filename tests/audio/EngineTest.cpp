@@ -569,6 +569,27 @@ TEST(NoDevice, EngineStaysSilentAndEveryCallFailsQuietly)
     modBass::resetState();
 }
 
+// The disk device points SDL at its own files only while it lives: a variable that was
+// unset is unset again and one that was set gets its value back, so a later test in the
+// same process chooses its device as if no audio test had run before it.
+TEST(DiskDeviceEnvironment, PutsTheSdlVariablesBackWhenItGoes)
+{
+    ScopedEnv outer;
+    outer.unset("SDL_AUDIODRIVER");
+    outer.unset("SDL_DISKAUDIOFILE");
+    outer.set("SDL_DISKAUDIODELAY", "7");
+    {
+        DiskDevice dev(QString(), 5);
+        EXPECT_EQ(qgetenv("SDL_AUDIODRIVER"), QByteArray("disk"));
+        EXPECT_EQ(qgetenv("SDL_DISKAUDIOFILE"), dev.outputPath().toLocal8Bit());
+        EXPECT_EQ(qgetenv("SDL_DISKAUDIODELAY"), QByteArray("5"));
+    }
+    EXPECT_FALSE(qEnvironmentVariableIsSet("SDL_AUDIODRIVER"));
+    EXPECT_FALSE(qEnvironmentVariableIsSet("SDL_DISKAUDIOFILE"));
+    EXPECT_FALSE(qEnvironmentVariableIsSet("SDL_DISKAUDIOFILEIN"));
+    EXPECT_EQ(qgetenv("SDL_DISKAUDIODELAY"), QByteArray("7"));
+}
+
 } // namespace
 
 // A push stream plays exactly what was delivered, in order, then stops at its marked end;
