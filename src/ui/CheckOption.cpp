@@ -96,9 +96,10 @@ CheckOption::CheckOption(QWidget *parent) : QWidget(parent)
 
 void CheckOption::load()
 {
-    // readText gives the default's own text for a missing key.
+    // The reader's start-up rule: any stored text but the off tag ticks the box, and a
+    // missing key gives the key's default.
     if (m_key)
-        setOn(settings::readText(*m_key) != settings::kOff);
+        setOn(settings::readOnOff(*m_key));
 }
 
 void CheckOption::store() const
