@@ -7,6 +7,13 @@ set -euo pipefail
 KORVANA_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 KORVANA_BUILD="$KORVANA_ROOT/build"
 
+# The compiler cache keys objects by paths relative to the checkout, so a second clone of
+# the same commit (CI's, a worktree) reuses the objects the first one compiled. Debug info
+# then names paths relative to the build folder, which gdb resolves from there.
+export CCACHE_BASEDIR="$KORVANA_ROOT"
+export CCACHE_NOHASHDIR=1
+export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-20G}"
+
 # One package a line in scripts/packages/*.txt; '#' starts a comment. The lists under
 # scripts/packages/optional/ are installed only by the scripts that name them.
 korvana_wanted_packages() {
