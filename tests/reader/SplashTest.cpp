@@ -1,3 +1,4 @@
+#include "BuiltPath.h"
 #include "BookFixture.h"
 #include "ScopedEnv.h"
 #include "TestFolder.h"
@@ -211,7 +212,7 @@ TEST(StartupProcess, TheProgramStartedTwiceEndsWithoutAWindow)
     e.insert(QStringLiteral("TMPDIR"), tmp.path());
     e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     p.setProcessEnvironment(e);
-    p.start(QStringLiteral(KORVANA_MAIN_EXE), {});
+    p.start(korvana::test::builtPath(KORVANA_MAIN_EXE), {});
     ASSERT_TRUE(p.waitForFinished(20000));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 0);
@@ -236,7 +237,7 @@ protected:
     void SetUp() override
     {
         program = folder.file(QStringLiteral("KorvanaMain"));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(KORVANA_MAIN_EXE), program));
+        ASSERT_TRUE(QFile::copy(korvana::test::builtPath(KORVANA_MAIN_EXE), program));
         QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeUser);
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
         e.insert(QStringLiteral("TMPDIR"), tmp.path());

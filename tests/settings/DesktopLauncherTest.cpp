@@ -1,6 +1,7 @@
 // The program's desktop launcher: its text, its file mode, replacing an old one, and the
 // panel's button with a desktop folder that is missing or cannot be one.
 
+#include "BuiltPath.h"
 #include "TestFolder.h"
 #include "content/ProgramEnv.h"
 #include "settings/DesktopLauncher.h"
@@ -109,9 +110,9 @@ TEST(DesktopLauncher, TheProgramIconIsADrawingQtCanShow)
 {
     // The launcher names the drawing installed beside the executable; the window icon is the
     // same file, which needs Qt's SVG image and icon plugins at run time.
-    EXPECT_TRUE(QSvgRenderer(QStringLiteral(KORVANA_ICON_SVG)).isValid());
+    EXPECT_TRUE(QSvgRenderer(korvana::test::builtPath(KORVANA_ICON_SVG)).isValid());
     EXPECT_TRUE(QImageReader::supportedImageFormats().contains("svg"));
-    const QIcon icon(QStringLiteral(KORVANA_ICON_SVG));
+    const QIcon icon(korvana::test::builtPath(KORVANA_ICON_SVG));
     const QImage shown = icon.pixmap(64, 64).toImage();
     ASSERT_FALSE(shown.isNull());
     EXPECT_EQ(shown.size(), QSize(64, 64));

@@ -1,4 +1,5 @@
 // korvana-book build and inspect, run as separate processes as a book maker runs them.
+#include "BuiltPath.h"
 #include "BookFixture.h"
 #include "TestFolder.h"
 #include "content/mdlDesA.h"
@@ -29,7 +30,7 @@ struct ToolRun
 ToolRun tool(const QStringList &args)
 {
     QProcess p;
-    p.start(QStringLiteral(KORVANA_BOOK_EXE), args);
+    p.start(korvana::test::builtPath(KORVANA_BOOK_EXE), args);
     p.waitForFinished(60000);
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
             QString::fromUtf8(p.readAllStandardError())};

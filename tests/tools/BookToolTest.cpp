@@ -1,4 +1,5 @@
 // korvana-book run as a separate process, as book makers and parents run it.
+#include "BuiltPath.h"
 #include "TestFolder.h"
 #include "content/mdlDesA.h"
 #include "records/StudyRecords.h"
@@ -21,7 +22,7 @@ struct ToolRun
 ToolRun book(const QStringList &args)
 {
     QProcess p;
-    p.start(QStringLiteral(KORVANA_BOOK_EXE), args);
+    p.start(korvana::test::builtPath(KORVANA_BOOK_EXE), args);
     p.waitForFinished(60000);
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
             QString::fromUtf8(p.readAllStandardError())};

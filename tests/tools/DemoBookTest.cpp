@@ -1,4 +1,5 @@
 // The generated demo book: it loads as the program loads it and shows every feature of a book.
+#include "BuiltPath.h"
 #include "content/CodePage936.h"
 #include "content/mdlDataBase.h"
 #include "content/mdlDesA.h"
@@ -16,7 +17,7 @@ using namespace mdlDataBase;
 
 namespace {
 
-const QDir kDemo(QStringLiteral(KORVANA_DEMO_DIR));
+const QDir kDemo(korvana::test::builtPath(KORVANA_DEMO_DIR));
 
 class DemoBook : public ::testing::Test
 {

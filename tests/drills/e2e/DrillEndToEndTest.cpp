@@ -4,6 +4,7 @@
 // reached the speakers) and see the counter change. Input comes from xdotool; the program
 // runs in its own process with its own temporary folder, home and settings.
 
+#include "BuiltPath.h"
 #include "AudioTestSupport.h"
 #include "DesktopDriver.h"
 #include "content/ProgramEnv.h"
@@ -78,7 +79,7 @@ protected:
                  QStringLiteral("1")});
     }
 
-    InstalledProgram m_run{QStringLiteral(KORVANA_E2E_INSTALL_DIR)};
+    InstalledProgram m_run{korvana::test::builtPath(KORVANA_E2E_INSTALL_DIR)};
     QString m_program = m_run.folder();
     QString m_audio = m_run.audioPath();
     QProcess &m_process = m_run.process();

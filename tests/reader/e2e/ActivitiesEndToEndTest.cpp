@@ -5,6 +5,7 @@
 // disk device and compared, loudness envelope against loudness envelope, with the stretches
 // of the book's unit track and with the effect files.
 
+#include "BuiltPath.h"
 #include "DesktopDriver.h"
 #include "content/mdlIniFile.h"
 
@@ -189,7 +190,7 @@ protected:
         return best;
     }
 
-    InstalledProgram m_run{QStringLiteral(KORVANA_E2E_INSTALL_DIR)};
+    InstalledProgram m_run{korvana::test::builtPath(KORVANA_E2E_INSTALL_DIR)};
     DeviceOutput m_device{m_run.audioPath()};   // the speakers
     QJsonObject m_page;                         // the page shown first
     QJsonObject m_firstPage;                    // gives the design size of every page

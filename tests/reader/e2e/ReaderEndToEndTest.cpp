@@ -5,6 +5,7 @@
 // find the end of studying in the diary. Input comes from xdotool; the program runs in its
 // own process with its own temporary folder, home and settings.
 
+#include "BuiltPath.h"
 #include "AudioTestSupport.h"
 #include "DemoMovie.h"
 #include "DesktopDriver.h"
@@ -94,7 +95,7 @@ protected:
         EXPECT_EQ(m_reader.state(), QProcess::Running);
     }
 
-    InstalledProgram m_run{QStringLiteral(KORVANA_E2E_INSTALL_DIR)};
+    InstalledProgram m_run{korvana::test::builtPath(KORVANA_E2E_INSTALL_DIR)};
     QString m_audio = m_run.audioPath();
     QProcess &m_reader = m_run.process();
 };

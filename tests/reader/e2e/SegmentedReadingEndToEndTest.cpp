@@ -4,6 +4,7 @@
 // microphone is SDL's disk device reading a generated capture file), stops, and presses 对比:
 // the speakers (SDL's disk device output) then give the section, followed by the recording.
 
+#include "BuiltPath.h"
 #include "DesktopDriver.h"
 #include "content/mdlIniFile.h"
 #include "speaking/frmFenDuanLangDu.h"
@@ -124,7 +125,7 @@ protected:
         return m;
     }
 
-    InstalledProgram m_run{QStringLiteral(KORVANA_E2E_INSTALL_DIR)};
+    InstalledProgram m_run{korvana::test::builtPath(KORVANA_E2E_INSTALL_DIR)};
     DeviceOutput m_device{m_run.audioPath()};
 };
 
