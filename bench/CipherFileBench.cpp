@@ -9,6 +9,8 @@
 
 #include <filesystem>
 
+#include <unistd.h>
+
 namespace {
 
 constexpr qint64 kFileSize = 300'000'000;
@@ -32,6 +34,9 @@ struct Fixture
             f.write(block.constData(), std::min<qint64>(block.size(), kFileSize - written));
         f.close();
         mdlDesA::CipherFile(plain, key, 1, 1, sealed);
+        // The 600 MB just written would otherwise be written back during the first
+        // benchmark and slow it alone.
+        ::sync();
     }
 };
 
@@ -45,7 +50,9 @@ void BM_CipherFileDecipher(benchmark::State &state)
 {
     Fixture &f = fixture();
     for (auto _ : state) {
+        state.PauseTiming();
         QFile::remove(f.out);
+        state.ResumeTiming();
         benchmark::DoNotOptimize(mdlDesA::CipherFile(f.sealed, f.key, 0, 1, f.out));
     }
     state.SetBytesProcessed(state.iterations() * kFileSize);
@@ -57,7 +64,9 @@ void BM_ChunkedCopy(benchmark::State &state)
     Fixture &f = fixture();
     QByteArray chunk(mdlDesA::kChunkSize, '\0');
     for (auto _ : state) {
+        state.PauseTiming();
         QFile::remove(f.out);
+        state.ResumeTiming();
         QFile in(f.sealed);
         QFile out(f.out);
         in.open(QIODevice::ReadOnly);
@@ -74,7 +83,9 @@ void BM_FilesystemCopy(benchmark::State &state)
 {
     Fixture &f = fixture();
     for (auto _ : state) {
+        state.PauseTiming();
         QFile::remove(f.out);
+        state.ResumeTiming();
         std::filesystem::copy_file(f.sealed.toStdString(), f.out.toStdString());
     }
     state.SetBytesProcessed(state.iterations() * kFileSize);
@@ -82,8 +93,10 @@ void BM_FilesystemCopy(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_CipherFileDecipher)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_ChunkedCopy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_FilesystemCopy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+// Five repetitions of five runs each; --benchmark_enable_random_interleaving=true spreads
+// the machine's drift over the three alike. Quote the medians.
+BENCHMARK(BM_CipherFileDecipher)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5)->Repetitions(5);
+BENCHMARK(BM_ChunkedCopy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5)->Repetitions(5);
+BENCHMARK(BM_FilesystemCopy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5)->Repetitions(5);
 
 BENCHMARK_MAIN();

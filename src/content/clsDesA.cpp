@@ -110,6 +110,14 @@ bool clsDesA::transform(bool encrypt, const unsigned char *in, unsigned char *ou
     return true;
 }
 
+bool clsDesA::TransformInPlace(bool encrypt, char *data, qsizetype length)
+{
+    if (length < 0 || length % kBlockSize != 0)
+        return false;
+    auto *bytes = reinterpret_cast<unsigned char *>(data);
+    return transform(encrypt, bytes, bytes, length);
+}
+
 void clsDesA::BlockEncrypt(const QByteArray &plaintext, QByteArray &ciphertext, qsizetype inOffset,
                            qsizetype outOffset)
 {

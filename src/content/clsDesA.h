@@ -43,6 +43,11 @@ public:
     int ArrayDecrypt(QByteArray &plaintext, const QByteArray &ciphertext, int append,
                      int lowerBound = 0);
 
+    // Enciphers (encrypt) or deciphers whole blocks in place: length must be a multiple of 16.
+    // The protected-file regions go this way, with no copy in and out of arrays. Returns
+    // false, leaving the data alone, for a length that is not whole blocks.
+    bool TransformInPlace(bool encrypt, char *data, qsizetype length);
+
     // The last error: 0 and an empty text when the last call succeeded.
     int errorNumber() const { return m_errorNumber; }
     const QString &errorText() const { return m_errorText; }

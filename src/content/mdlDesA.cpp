@@ -158,48 +158,74 @@ ChunkRegions RegionsOfChunk(qint64 chunkLength, int sizeFactor)
     return {0, chunkLength - c - 1, c};
 }
 
+namespace {
+
+// Enciphers (mode 1) or deciphers the regions of one chunk in place. Head first, then tail,
+// in both directions: when the two regions share a byte the order decides what is stored.
+void cipherRegions(clsDesA &cipher, int mode, char *chunk, qint64 chunkLength, int sizeFactor)
+{
+    const ChunkRegions r = RegionsOfChunk(chunkLength, sizeFactor);
+    if (r.length == 0)
+        return;
+    for (const qint64 offset : {r.headOffset, r.tailOffset})
+        cipher.TransformInPlace(mode == 1, chunk + offset, r.length);
+}
+
+// Reads up to count bytes, going on after short reads; returns what was read.
+qint64 readUpTo(QFile &file, char *into, qint64 count)
+{
+    qint64 got = 0;
+    while (got < count) {
+        const qint64 n = file.read(into + got, count - got);
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    return got;
+}
+
+} // namespace
+
 QString CipherFile(const QString &source, const QString &keyHex, int mode, int sizeFactor,
                    const QString &target)
 {
     const QString out = target.isEmpty() ? mdlDataBase::LinShiWenJianMing() : target;
+    // One pass over the source with one key schedule: each 16,000,000-byte chunk is read
+    // into one buffer, its two regions are transformed where they lie and the chunk is
+    // appended, so the file costs little more than a copy.
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return out;
+    clsDesA cipher;
+    cipher.SetCipherKey(keyBytes(keyHex), 128);
+    QFile sink(out);
     QByteArray chunk;
-    QByteArray region;
-    QByteArray result;
-    for (qint64 position = 1;; position += kChunkSize) {
-        const qint64 d = ReadFileChunk(source, chunk, position, kChunkSize);
+    for (;;) {
+        if (chunk.isEmpty())
+            chunk.resize(kChunkSize);
+        const qint64 d = readUpTo(in, chunk.data(), kChunkSize);
         if (d <= 0)
             break;
-        const ChunkRegions r = RegionsOfChunk(d, sizeFactor);
-        if (r.length == 0) {
-            mdlFileBinText::AppendBytes(out, chunk);
+        cipherRegions(cipher, mode, chunk.data(), d, sizeFactor);
+        // The target is opened on the first chunk, so a source that cannot be read leaves
+        // it as it was.
+        if (!sink.isOpen() && !sink.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
             break;
-        }
-        // Head first, then tail, in both directions: when the two regions share a byte
-        // the order decides what is stored there.
-        for (const qint64 offset : {r.headOffset, r.tailOffset}) {
-            region = QByteArray::fromRawData(chunk.constData() + offset, r.length);
-            if (CipherBytes(mode, keyHex, region, result) == 0 && result.size() == r.length)
-                std::memcpy(chunk.data() + offset, result.constData(), static_cast<size_t>(r.length));
-        }
-        mdlFileBinText::AppendBytes(out, chunk);
+        if (sink.write(chunk.constData(), d) != d || d < kChunkSize)
+            break;
     }
     return out;
 }
 
 QByteArray CipherProtectedBytes(QByteArray out, const QString &keyHex, int mode, int sizeFactor)
 {
-    QByteArray result;
+    clsDesA cipher;
+    cipher.SetCipherKey(keyBytes(keyHex), 128);
     for (qint64 start = 0; start < out.size(); start += kChunkSize) {
         const qint64 d = std::min<qint64>(kChunkSize, out.size() - start);
-        const ChunkRegions r = RegionsOfChunk(d, sizeFactor);
-        if (r.length == 0)
+        if (RegionsOfChunk(d, sizeFactor).length == 0)
             break;
-        // Head first, then tail, as CipherFile does.
-        for (const qint64 offset : {r.headOffset, r.tailOffset}) {
-            const QByteArray region = QByteArray::fromRawData(out.constData() + start + offset, r.length);
-            if (CipherBytes(mode, keyHex, region, result) == 0 && result.size() == r.length)
-                std::memcpy(out.data() + start + offset, result.constData(), static_cast<size_t>(r.length));
-        }
+        cipherRegions(cipher, mode, out.data() + start, d, sizeFactor);
     }
     return out;
 }
