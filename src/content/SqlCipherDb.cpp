@@ -52,6 +52,46 @@ bool bind(sqlite3_stmt *stmt, int index, const QVariant &v)
     }
 }
 
+// The value of one result column as the record sets hold it; fields read as single
+// precision become float.
+QVariant columnValue(sqlite3_stmt *stmt, int c, bool single)
+{
+    switch (sqlite3_column_type(stmt, c)) {
+    case SQLITE_INTEGER:
+        if (single)
+            return static_cast<float>(sqlite3_column_int64(stmt, c));
+        return static_cast<qlonglong>(sqlite3_column_int64(stmt, c));
+    case SQLITE_FLOAT:
+        if (single)
+            return static_cast<float>(sqlite3_column_double(stmt, c));
+        return sqlite3_column_double(stmt, c);
+    case SQLITE_TEXT:
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, c)),
+                                 sqlite3_column_bytes(stmt, c));
+    case SQLITE_BLOB: {
+        const int n = sqlite3_column_bytes(stmt, c);
+        const void *p = sqlite3_column_blob(stmt, c);
+        return n > 0 ? QByteArray(static_cast<const char *>(p), n) : QByteArray("");
+    }
+    default:
+        return QVariant();
+    }
+}
+
+QString quotedName(const QString &name)
+{
+    QString q = name;
+    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+// Closes an incremental blob handle when it goes out of scope.
+struct BlobHandle
+{
+    sqlite3_blob *blob = nullptr;
+    ~BlobHandle() { sqlite3_blob_close(blob); }
+};
+
 } // namespace
 
 SqlCipherDb::~SqlCipherDb()
@@ -178,33 +218,114 @@ std::optional<RecordSet> SqlCipherDb::select(const QString &sql, const QVariantL
         }
         QVariantList row;
         row.reserve(columns);
-        for (int c = 0; c < columns; ++c) {
-            switch (sqlite3_column_type(st.stmt, c)) {
-            case SQLITE_INTEGER:
-                if (single[static_cast<size_t>(c)])
-                    row.append(static_cast<float>(sqlite3_column_int64(st.stmt, c)));
-                else
-                    row.append(static_cast<qlonglong>(sqlite3_column_int64(st.stmt, c)));
-                break;
-            case SQLITE_FLOAT:
-                if (single[static_cast<size_t>(c)])
-                    row.append(static_cast<float>(sqlite3_column_double(st.stmt, c)));
-                else
-                    row.append(sqlite3_column_double(st.stmt, c));
-                break;
-            case SQLITE_TEXT:
-                row.append(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st.stmt, c)),
-                                             sqlite3_column_bytes(st.stmt, c)));
-                break;
-            case SQLITE_BLOB: {
-                const int n = sqlite3_column_bytes(st.stmt, c);
-                const void *p = sqlite3_column_blob(st.stmt, c);
-                row.append(n > 0 ? QByteArray(static_cast<const char *>(p), n) : QByteArray(""));
-                break;
+        for (int c = 0; c < columns; ++c)
+            row.append(columnValue(st.stmt, c, single[static_cast<size_t>(c)]));
+        rows.push_back(std::move(row));
+    }
+    return RecordSet(std::move(fields), std::move(rows));
+}
+
+std::optional<RecordSet> SqlCipherDb::readTable(const QString &table, const QString &clauses,
+                                                const QStringList &singleFields)
+{
+    if (!m_db) {
+        fail(QStringLiteral("not open"));
+        return std::nullopt;
+    }
+    // The table's columns and their declared types, in table order (what "select *" gives).
+    struct Column
+    {
+        QString name;  // field name
+        bool blob;     // declared BLOB: streamed through a blob handle
+        int first = 0; // first result column holding it
+    };
+    std::vector<Column> columns;
+    {
+        Statement info;
+        const QString sql = QStringLiteral("PRAGMA table_info(") + quotedName(table) + QLatin1Char(')');
+        if (sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &info.stmt, nullptr) != SQLITE_OK) {
+            fail(sql);
+            return std::nullopt;
+        }
+        while (sqlite3_step(info.stmt) == SQLITE_ROW) {
+            const QString type = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(info.stmt, 2)));
+            columns.push_back({QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(info.stmt, 1))),
+                               type.contains(QLatin1String("BLOB"), Qt::CaseInsensitive)});
+        }
+    }
+    if (columns.empty()) {
+        m_error = QStringLiteral("no such table: ") + table;
+        return std::nullopt;
+    }
+
+    // A large value read through sqlite3_column_blob is first assembled from its overflow
+    // pages in a buffer of SQLite's and then copied into the record set. For declared BLOB
+    // columns the query asks only for the type and length (which SQLite answers from the
+    // record header without reading the value), and a blob handle reads the value from its
+    // pages straight into the record set's array: one copy of each picture and track.
+    QStringList selected{QStringLiteral("rowid")};
+    for (Column &col : columns) {
+        col.first = static_cast<int>(selected.size());
+        const QString q = quotedName(col.name);
+        if (col.blob)
+            selected << QStringLiteral("typeof(%1)").arg(q)
+                     << QStringLiteral("CASE WHEN typeof(%1) = 'blob' THEN length(%1) ELSE %1 END").arg(q);
+        else
+            selected << q;
+    }
+    const QString sql = QStringLiteral("SELECT ") + selected.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
+                        + quotedName(table) + (clauses.isEmpty() ? QString() : QLatin1Char(' ') + clauses);
+    Statement st;
+    if (sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &st.stmt, nullptr) != SQLITE_OK) {
+        fail(sql);
+        return std::nullopt;
+    }
+    QStringList fields;
+    std::vector<bool> single;
+    for (const Column &col : columns) {
+        fields << col.name;
+        single.push_back(singleFields.contains(col.name, Qt::CaseInsensitive));
+    }
+    // One handle per blob column, moved from row to row.
+    std::vector<BlobHandle> handles(columns.size());
+    const QByteArray tableUtf8 = table.toUtf8();
+    std::vector<QVariantList> rows;
+    for (;;) {
+        const int rc = sqlite3_step(st.stmt);
+        if (rc == SQLITE_DONE)
+            break;
+        if (rc != SQLITE_ROW) {
+            fail(sql);
+            return std::nullopt;
+        }
+        const sqlite3_int64 rowid = sqlite3_column_int64(st.stmt, 0);
+        QVariantList row;
+        row.reserve(static_cast<qsizetype>(columns.size()));
+        for (size_t i = 0; i < columns.size(); ++i) {
+            const Column &col = columns[i];
+            const bool isBlob = col.blob
+                                && QByteArrayView(reinterpret_cast<const char *>(sqlite3_column_text(st.stmt, col.first)))
+                                       == "blob";
+            if (!isBlob) {
+                row.append(columnValue(st.stmt, col.blob ? col.first + 1 : col.first, single[i]));
+                continue;
             }
-            default:
-                row.append(QVariant());
+            const sqlite3_int64 length = sqlite3_column_int64(st.stmt, col.first + 1);
+            if (length <= 0) {
+                row.append(QByteArray(""));
+                continue;
             }
+            BlobHandle &h = handles[i];
+            const int opened = h.blob ? sqlite3_blob_reopen(h.blob, rowid)
+                                      : sqlite3_blob_open(m_db, "main", tableUtf8.constData(),
+                                                          col.name.toUtf8().constData(), rowid, 0, &h.blob);
+            QByteArray bytes(static_cast<qsizetype>(length), Qt::Uninitialized);
+            if (opened != SQLITE_OK || sqlite3_blob_bytes(h.blob) != length
+                || sqlite3_blob_read(h.blob, bytes.data(), static_cast<int>(length), 0) != SQLITE_OK) {
+                fail(QStringLiteral("reading ") + table + QLatin1Char('.') + col.name);
+                return std::nullopt;
+            }
+            row.append(bytes);
         }
         rows.push_back(std::move(row));
     }

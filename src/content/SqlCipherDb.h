@@ -45,6 +45,12 @@ public:
     std::optional<RecordSet> select(const QString &sql, const QVariantList &params,
                                     const QStringList &singleFields = {});
 
+    // Reads a whole table (clauses: an optional WHERE and ORDER BY) into a record set with the
+    // fields of "select *", streaming values of declared BLOB columns straight into the set's
+    // arrays. Nothing when the table or a value cannot be read.
+    std::optional<RecordSet> readTable(const QString &table, const QString &clauses,
+                                       const QStringList &singleFields = {});
+
 private:
     bool fail(const QString &what);
 

@@ -185,7 +185,7 @@ bool DaKaiShuJuKu(const QString &path, const LoadOptions &options)
         failed();
 
     if (open) {
-        if (auto rs = b.connection->query(QStringLiteral("select * from 书页 order by 顺序"), single))
+        if (auto rs = b.connection->readTable(QStringLiteral("书页"), QStringLiteral("order by 顺序"), single))
             b.pages = std::move(*rs);
         else
             failed();
@@ -199,7 +199,7 @@ bool DaKaiShuJuKu(const QString &path, const LoadOptions &options)
     }
     step();
     if (open) {
-        if (auto rs = b.connection->query(QStringLiteral("select * from 单元音频"), single))
+        if (auto rs = b.connection->readTable(QStringLiteral("单元音频"), QString(), single))
             b.audio = std::move(*rs);
     }
     step();
