@@ -23,7 +23,8 @@ class DrillBackEnd : public QObject
     Q_OBJECT
 public:
     explicit DrillBackEnd(DiaryWriter diary, QObject *parent = nullptr)
-        : QObject(parent), m_diary(diary ? std::move(diary) : DiaryWriter(&records::ExerciseFeedback::write))
+        : QObject(parent),
+          m_diary(diary ? std::move(diary) : DiaryWriter([](const QString &line) { records::ExerciseFeedback::write(line); }))
     {
     }
 
@@ -50,6 +51,12 @@ signals:
 
 protected:
     void writeDiary(const QString &line) const { m_diary(line); }
+    // Each line a record of its own.
+    void writeDiary(const QStringList &lines) const
+    {
+        for (const QString &line : lines)
+            m_diary(line);
+    }
 
     records::ExerciseFeedback m_feedback{records::ExerciseFeedback::drillTexts()}; // counters 答对/答错/共/提示
 

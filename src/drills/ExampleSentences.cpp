@@ -45,9 +45,8 @@ void ExampleSentences::collect(const RecordSet &items, const QString &word)
 {
     m_word = word;
     m_set = items.clone();
-    QString pattern = word;
-    pattern.replace(QLatin1Char('\''), QLatin1Char('?'));
-    m_set.setFilter(QStringLiteral("英文 like ") + RecordSet::textLiteral(QLatin1Char('*') + pattern + QLatin1Char('*')));
+    // The word as written: the literal escapes an apostrophe, which is a letter of the word.
+    m_set.setFilter(QStringLiteral("英文 like ") + RecordSet::textLiteral(QLatin1Char('*') + word + QLatin1Char('*')));
     m_set.setSort(QStringLiteral("书页号, 顺序"));
     m_count = 0;
     if (word.isEmpty())

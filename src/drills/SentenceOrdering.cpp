@@ -41,8 +41,8 @@ void SentenceOrdering::setPage(std::vector<SentenceRow> rows, const QString &fir
 
 void SentenceOrdering::writeOpening() const
 {
-    writeDiary(records::ExerciseFeedback::openingRule() + QStringLiteral("开始测试（排序），第") + m_firstPage
-               + QStringLiteral("页～第") + m_lastPage + QStringLiteral("页"));
+    writeDiary(records::ExerciseFeedback::openingLines(
+        QStringLiteral("排序"), QStringLiteral("第") + m_firstPage + QStringLiteral("页～第") + m_lastPage + QStringLiteral("页")));
 }
 
 bool SentenceOrdering::start()
@@ -57,6 +57,7 @@ bool SentenceOrdering::start()
 bool SentenceOrdering::nextQuestion()
 {
     m_feedback.resetHints();
+    m_answeredRight = false;
     std::vector<int> available;
     int count = 0;
     for (size_t i = 0; i < m_rows.size(); ++i) {
@@ -202,9 +203,11 @@ bool SentenceOrdering::matches(const QString &built, const QString &answer, bool
 
 void SentenceOrdering::checkAnswer(const QString &built)
 {
-    if (!hasCurrent())
+    // A sentence answered right counts once: 确定 again (during its success sound) judges nothing.
+    if (!hasCurrent() || m_answeredRight)
         return;
     if (matches(built, current().english, m_ignoreCase)) {
+        m_answeredRight = true;
         m_feedback.answeredRight();
         writeDiary(QStringLiteral("答对了，有") + m_feedback.hintsCaption());
         m_lastRight = true;
@@ -287,8 +290,7 @@ QString SentenceOrdering::summaryLine() const
 void SentenceOrdering::close()
 {
     const QString summary = summaryLine();
-    writeDiary(summary);
-    writeDiary(records::ExerciseFeedback::closingRule());
+    writeDiary(records::ExerciseFeedback::closingLines(summary));
     emit finished(summary);
 }
 

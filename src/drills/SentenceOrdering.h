@@ -69,7 +69,7 @@ public:
     bool start() override;
     // Picks the next sentence at random; false when none is left.
     bool nextQuestion() override;
-    // Judges the sentence box's text.
+    // Judges the sentence box's text; once the sentence was answered right, nothing more.
     void checkAnswer(const QString &built) override;
     // The hinted word for the sentence box's text; none when nothing fits or the start is
     // wrong (hintFor() tells the two apart).
@@ -125,6 +125,7 @@ private:
     int m_rightTally = 0;            // right answers for the success sound; lives with the drill
     int m_wrongTally = 0;            // wrong answers for the failure sound; lives with the drill
     bool m_lastRight = false;        // the last confirmation was right
+    bool m_answeredRight = false;    // the sentence asked now was answered right
     bool m_done = false;             // no sentence was left
 };
 

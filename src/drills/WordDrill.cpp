@@ -26,6 +26,14 @@ WordDrill::WordDrill(RecordSet &items, DiaryWriter diary, QObject *parent)
 
 QStringList WordDrill::prepare()
 {
+    // A fresh drill: nothing chosen, nothing asked or counted.
+    m_entry.clear();
+    m_hasItems = false;
+    m_feedback.reset();
+    m_used.clear();
+    m_current = {};
+    m_countedPosition = 0;
+    m_lastRight = false;
     m_items.setFilter(kCategory + QStringLiteral(" = ") + RecordSet::textLiteral(kWord));
     m_items.setSort(kTextbookSort);
     QStringList entries;
@@ -59,7 +67,9 @@ bool WordDrill::start()
     m_feedback.reset();
     m_used.clear();
     m_current = {};
-    writeDiary(records::ExerciseFeedback::openingRule() + QStringLiteral("开始测试（单词），") + m_entry);
+    m_countedPosition = 0;
+    m_lastRight = false;
+    writeDiary(records::ExerciseFeedback::openingLines(QStringLiteral("单词"), m_entry));
     return nextQuestion();
 }
 
@@ -110,12 +120,12 @@ WordDrill::Judgement WordDrill::judge(const QString &typed)
     // A word without an English text can never be spelled right.
     if (hasCurrent() && !word.isEmpty() && typed == word) {
         j.verdict = Verdict::Right;
-        if (typed != m_lastCounted) {
+        if (m_current.position != m_countedPosition) {
             j.sound = m_feedback.answeredRight();
-            m_lastCounted = typed;
+            m_countedPosition = m_current.position;
         } else {
-            // The same spelling counted just before (Enter twice, or two words alike):
-            // the sound of the running count, nothing counted.
+            // Enter again on the word already counted: the sound of the running count,
+            // nothing counted.
             j.sound = modBass::FeedbackSoundName(true, m_feedback.right());
         }
         m_lastRight = true;
@@ -147,8 +157,7 @@ bool WordDrill::advanceAfterRight()
     if (nextQuestion())
         return true;
     const QString summary = summaryLine();
-    writeDiary(summary);
-    writeDiary(records::ExerciseFeedback::closingRule());
+    writeDiary(records::ExerciseFeedback::closingLines(summary));
     emit finished(summary);
     return false;
 }

@@ -47,8 +47,9 @@ public:
 
     explicit WordDrill(RecordSet &items, DiaryWriter diary = {}, QObject *parent = nullptr);
 
-    // Filters the set to the word items in textbook order and lists the units in that
-    // order, then the lessons, with consecutive repeats (across the two walks) dropped.
+    // Starts the drill afresh (nothing chosen, asked or counted), filters the set to the
+    // word items in textbook order and lists the units in that order, then the lessons,
+    // with consecutive repeats (across the two walks) dropped.
     QStringList prepare();
     // Chooses a unit (or, when no item belongs to a unit of that name, a lesson) and starts
     // a new test with its first word. False when the entry matches no item.
@@ -92,7 +93,7 @@ private:
     bool m_hasItems = false;     // the chosen entry matched items
     bool m_textbookOrder = true; // imgShunXu(0): textbook order
     QString m_used;              // used list: positions asked in this test
-    QString m_lastCounted;       // last counted text; kept for the life of the drill
+    int m_countedPosition = 0;   // the word whose right answer was counted last in this test, 0 none
     bool m_lastRight = false;    // the last Enter was right
     WordItem m_current;          // the word being asked
 };

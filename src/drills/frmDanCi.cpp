@@ -207,6 +207,14 @@ void frmDanCi::Form_Load()
     lblDanCi->setText(QStringLiteral("↓在下面拼写单词↓%n按回车键检查是否正确").replace(QStringLiteral("%n"), QStringLiteral("\n")));
     m_blinkCounter = 0;
     m_wordFrameBlinked = false;
+    // A reopened drill starts as a fresh one: nothing of the test before is left in its
+    // boxes and counters, and no sound of it goes on to a next word.
+    m_stretch->stop();
+    m_effects->tmrWavOver.stop();
+    showCounters();
+    for (QLineEdit *box : {txtDanCi, txtDanCiZhongWen, txtJuZiYingWen, txtJuZiZhongWen})
+        box->clear();
+    lblJuZiShuLiang->setText(QStringLiteral("例句"));
     for (CheckOption *o : {imgJuZiYingWen, imgJuZiZhongWen, imgDanCiZhongWen, imgChuCuoChongDu, imgDaZiYinXiao})
         o->load();
     imgShunXu[0]->load();
@@ -247,6 +255,8 @@ void frmDanCi::showCounters()
 
 void frmDanCi::cmbDanyuanOrKe_Change(const QString &entry)
 {
+    // A new test: the end of a sound from the test before moves nothing on.
+    m_effects->tmrWavOver.stop();
     m_stretch->stop();
     m_drill->setTextbookOrder(imgShunXu[0]->isOn());
     const bool found = m_drill->choose(entry);
@@ -271,6 +281,8 @@ void frmDanCi::cmbDanyuanOrKe_Change(const QString &entry)
 
 void frmDanCi::cmdXiaYiTi_Click()
 {
+    // The pupil moved on: the end of the sound playing now moves nothing on.
+    m_effects->tmrWavOver.stop();
     txtDanCi->clear();
     txtDanCi->setFocus();
     m_drill->setTextbookOrder(imgShunXu[0]->isOn());

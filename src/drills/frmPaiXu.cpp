@@ -222,6 +222,9 @@ void frmPaiXu::showCounters()
 
 void frmPaiXu::cmdXiaYiTi_Click()
 {
+    // Moved on (by the pupil, or after the success sound): the end of the sound playing
+    // now moves nothing on again.
+    m_effects->tmrWavOver.stop();
     presentSentence(m_drill->nextQuestion());
 }
 

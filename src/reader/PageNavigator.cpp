@@ -112,6 +112,9 @@ PageNavigator::JumpResult PageNavigator::jumpToPrintedPage(int n)
         return NoSuchPage;
     if (const std::optional<PageInfo> shown = pages::current(); shown && shown->carries(n))
         return AlreadyShown;
+    // A running test ends while the cursor still stands on the page it tested: its summary
+    // names that page.
+    stopTest();
     // Photographed only when a transition will show it; none starts while one runs.
     const bool animate = m_context.transitionEffect() != 0 && m_context.transition->idle();
     const QPixmap old = animate ? snapshotOldPage() : QPixmap();
@@ -142,6 +145,7 @@ void PageNavigator::turn(int direction)
     };
     button->setEnabled(false);
     mdlDialog::HideBubble();
+    stopTest();
     const int effect = m_context.transitionEffect();
     const bool animate = effect != 0 && m_context.transition->idle();
     const QPixmap old = animate ? snapshotOldPage() : QPixmap();
@@ -155,6 +159,12 @@ void PageNavigator::turn(int direction)
             return;
     }
     enableAgain();
+}
+
+void PageNavigator::stopTest()
+{
+    if (m_context.stopTest)
+        m_context.stopTest();
 }
 
 void PageNavigator::jumpBoxEntered()

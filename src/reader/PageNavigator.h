@@ -35,6 +35,7 @@ public:
         std::function<int()> transitionEffect;                 // the chosen page-turn effect, 0 none
         PageTransition *transition = nullptr;                  // plays the transitions on picDisp
         PagePrefetcher *prefetcher = nullptr;                  // pages made ready ahead
+        std::function<void()> stopTest;                        // ends a running test, before the cursor moves
     };
 
     explicit PageNavigator(Context context, QObject *parent = nullptr);
@@ -53,6 +54,7 @@ public:
     void prefetchPrintedPage(int n);
 
 private:
+    void stopTest();
     void showPicture();
     void prefetchNeighbours();
     void pageResized();

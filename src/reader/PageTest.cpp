@@ -116,6 +116,9 @@ void PageTest::start(Kind kind)
     m_feedback.reset();
     m_asked.clear();
     m_waiting = false;
+    // A sound still playing from before (a test or a full reading) goes on to nothing here.
+    m_lastRight = false;
+    m_soundPending = false;
     resetCounters();
     setCursors(true);
     drawNext();
@@ -124,11 +127,10 @@ void PageTest::start(Kind kind)
         return;
     }
     const QString name = c.txtTing->text();
-    ExerciseFeedback::write(ExerciseFeedback::openingRule());
     const std::optional<PageInfo> page = pages::current();
-    ExerciseFeedback::write(QStringLiteral("开始测试（") + name + QStringLiteral("），第")
-                            + printed(page ? page->firstPage : std::nullopt) + QStringLiteral("页～第")
-                            + printed(page ? page->lastPage : std::nullopt) + QStringLiteral("页"));
+    ExerciseFeedback::write(ExerciseFeedback::openingLines(
+        name, QStringLiteral("第") + printed(page ? page->firstPage : std::nullopt) + QStringLiteral("页～第")
+                  + printed(page ? page->lastPage : std::nullopt) + QStringLiteral("页")));
 }
 
 bool PageTest::askable(int index) const
@@ -191,12 +193,14 @@ void PageTest::regionClicked(int index)
         m_lastRight = true;
         const QString sound = m_feedback.answeredRight();
         showCounts();
+        m_soundPending = true;
         m_context.playEffect(sound);
         ExerciseFeedback::write(QStringLiteral("答对了：") + expected->english);
     } else {
         m_lastRight = false;
         const QString sound = m_feedback.answeredWrong();
         showCounts();
+        m_soundPending = true;
         m_context.playEffect(sound);
         ExerciseFeedback::write(QStringLiteral("答错了：应选 ") + expected->english + QStringLiteral("，错选了 ")
                                 + chosen->english);
@@ -205,8 +209,10 @@ void PageTest::regionClicked(int index)
 
 void PageTest::effectEnded()
 {
-    if (!m_context.mode->isTestRunning())
+    // Only the end of this test's own answer sound goes on.
+    if (!m_context.mode->isTestRunning() || !m_soundPending)
         return;
+    m_soundPending = false;
     if (m_lastRight) {
         if (!drawNext()) {
             mdlDialog::HideBubble();
@@ -238,6 +244,8 @@ void PageTest::stop()
     m_asked.clear();
     m_question = 0;
     m_waiting = false;
+    m_lastRight = false;
+    m_soundPending = false;
     m_context.mode->set(ReaderMode::Mode::Idle);
     c.cmdTingLiChongDu->setText(QStringLiteral("重复"));
     setCursors(false);
@@ -252,8 +260,7 @@ void PageTest::stop()
                + c.lblDuiCuo[3]->text() + QStringLiteral("；");
     if (const std::optional<QString> score = m_feedback.score())
         summary += QStringLiteral("分数：") + *score;
-    ExerciseFeedback::write(summary);
-    ExerciseFeedback::write(ExerciseFeedback::closingRule());
+    ExerciseFeedback::write(ExerciseFeedback::closingLines(summary));
     if (complete)
         m_context.openViewer();
 }

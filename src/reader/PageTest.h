@@ -50,7 +50,8 @@ public:
     void presentAgain();
     // cmdTingLiTiShi_Click: shows the frames of the question for a second.
     void hint();
-    // tmrWavOver's continuation: the acknowledging sound has ended.
+    // tmrWavOver's continuation: the acknowledging sound has ended. A sound this test did
+    // not play for an answer (one from before its start) leads nowhere.
     void effectEnded();
     // QingLingTongJi: the four counter labels back to their reset captions.
     void resetCounters();
@@ -78,6 +79,7 @@ private:
     int m_question = 0;                     // TiMuQu: region of the open question, 0 none
     bool m_waiting = false;                 // DengDaiHuiDa: the question is not answered right yet
     bool m_lastRight = false;               // ShangCiDaDui: the last answer was right
+    bool m_soundPending = false;            // this test's answer sound plays; its end goes on
     QSet<int> m_asked;                      // YiChouLieBiao: the regions asked in this test
     QTimer tmrTingLiTiShiXiaoShi;           // ends a hint after one second
 };

@@ -48,7 +48,11 @@ frmXiaoXueEn::frmXiaoXueEn(QWidget *parent)
     m_navigator = new PageNavigator({&c, [this](const QString &key) { muShuYeGengHuan(key); },
                                      [this] { return m_playback->speed(); },
                                      [this] { return m_session->chosenEffect(); },
-                                     new PageTransition(c.picDisp, m_mode, this), new PagePrefetcher(c.imgShuYe, this)},
+                                     new PageTransition(c.picDisp, m_mode, this), new PagePrefetcher(c.imgShuYe, this),
+                                     [this] {
+                                         if (m_mode->isTestRunning())
+                                             m_test->stop();
+                                     }},
                                     this);
     m_pointReading = new PointReading({m_regions, m_mode, m_stretch.get(), &m_options, this, c.picWeiZhi,
                                        [this](int n) { TiaoDaoYe(n); }},

@@ -3,7 +3,6 @@
 #include "audio/modBass.h"
 #include "records/StudyRecords.h"
 
-#include <cmath>
 
 namespace korvana::records {
 
@@ -27,18 +26,28 @@ QString ExerciseFeedback::answeredWrong()
     return modBass::FeedbackSoundName(false, m_wrong);
 }
 
-QString ExerciseFeedback::percent(double ratio)
+QString ExerciseFeedback::percent(long long numerator, long long denominator)
 {
-    return QString::number(static_cast<long long>(std::llround(ratio * 100))) + QLatin1Char('%');
+    if (denominator < 0) {
+        numerator = -numerator;
+        denominator = -denominator;
+    }
+    if (denominator == 0)
+        return QStringLiteral("0%");
+    // 100 x numerator / denominator to the nearest whole number, a half away from zero,
+    // in whole numbers: a binary fraction would put some exact halves just below them.
+    const long long magnitude = (200 * (numerator < 0 ? -numerator : numerator) + denominator) / (2 * denominator);
+    return QString::number(numerator < 0 ? -magnitude : magnitude) + QLatin1Char('%');
 }
 
 std::optional<QString> ExerciseFeedback::score(bool countHints) const
 {
-    const int answers = m_right + m_wrong;
+    const long long answers = static_cast<long long>(m_right) + m_wrong;
     if (answers == 0)
         return std::nullopt;
-    const double earned = m_right - (countHints ? 0.3 * m_hints : 0.0);
-    return percent(earned / answers);
+    // (right - 0.3 x hints) / answers, in tenths so that it stays whole.
+    const long long earnedTenths = 10LL * m_right - (countHints ? 3LL * m_hints : 0LL);
+    return percent(earnedTenths, 10 * answers);
 }
 
 QString ExerciseFeedback::endingText(const QString &name) const
@@ -52,9 +61,20 @@ QString ExerciseFeedback::pageRange(const QString &first, const QString &last)
     return QStringLiteral("第") + first + QStringLiteral("页～第") + last + QStringLiteral("页。");
 }
 
+QStringList ExerciseFeedback::openingLines(const QString &name, const QString &what)
+{
+    return {openingRule(), QStringLiteral("开始测试（") + name + QStringLiteral("），") + what};
+}
+
 void ExerciseFeedback::write(const QString &line)
 {
     mdlFileBinText::WriteStudyRecord(line);
+}
+
+void ExerciseFeedback::write(const QStringList &lines)
+{
+    for (const QString &line : lines)
+        write(line);
 }
 
 } // namespace korvana::records

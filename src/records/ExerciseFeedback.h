@@ -6,6 +6,7 @@
 // with its rounding, and the diary lines every exercise writes.
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -54,12 +55,18 @@ public:
     // The score as a whole percentage, "67%": (right - 0.3 x hints) / (right + wrong), or
     // right / (right + wrong) without the hints; it can be negative. None before any answer.
     std::optional<QString> score(bool countHints = true) const;
-    // A ratio as a whole percentage, the value times 100 with halves away from zero.
-    static QString percent(double ratio);
+    // The ratio numerator / denominator as a whole percentage, "67%": the value times 100
+    // with halves away from zero, computed exactly; "0%" for a denominator of 0.
+    static QString percent(long long numerator, long long denominator);
 
     // The diary lines that open and close an exercise: 90 "-" and 90 "=".
     static QString openingRule() { return QString(90, QLatin1Char('-')); }
     static QString closingRule() { return QString(90, QLatin1Char('=')); }
+    // The records that open an exercise: the rule of 90 "-", then "开始测试（单词），Unit 1"
+    // (name 单词, what Unit 1); each is a record of its own.
+    static QStringList openingLines(const QString &name, const QString &what);
+    // The records that end an exercise: its summary, then the rule of 90 "=".
+    static QStringList closingLines(const QString &summary) { return {summary, closingRule()}; }
     // "停止测试（听力）,全部完成。" or "…,没有全部完成。": how the exercise ended.
     QString endingText(const QString &name) const;
     // The page range of a summary: "第12页～第13页。".
@@ -67,6 +74,8 @@ public:
 
     // Appends a line to today's diary.
     static void write(const QString &line);
+    // Appends each line as a record of its own.
+    static void write(const QStringList &lines);
 
 private:
     CounterTexts m_texts; // the counters' fixed texts

@@ -7,6 +7,13 @@
 #include <QPainterPath>
 
 namespace korvana {
+namespace {
+
+// The caption centred; a letter marked with "&" (the Alt+letter key that clicks the button)
+// is drawn underlined in place of the marker, and "&&" draws one "&".
+constexpr int kCaptionFlags = Qt::AlignCenter | Qt::TextShowMnemonic;
+
+} // namespace
 
 PushButton::PushButton(QWidget *parent) : PushButton(QString(), parent) {}
 
@@ -29,7 +36,7 @@ void PushButton::setFaceColor(const QColor &color)
 QSize PushButton::sizeHint() const
 {
     const QFontMetrics fm(font());
-    return QSize(fm.horizontalAdvance(text()) + 24, fm.height() + 12);
+    return QSize(fm.size(kCaptionFlags, text()).width() + 24, fm.height() + 12);
 }
 
 void PushButton::enterEvent(QEnterEvent *event)
@@ -93,12 +100,12 @@ void PushButton::paintEvent(QPaintEvent *)
     const QRectF textRect = body.adjusted(4, 0, -4, 0);
     if (isEnabled()) {
         p.setPen(QColor(0, 0, 0, 70));
-        p.drawText(textRect.translated(1, 1), Qt::AlignCenter, text());
+        p.drawText(textRect.translated(1, 1), kCaptionFlags, text());
         p.setPen(Qt::white);
     } else {
         p.setPen(QColor(0x80, 0x80, 0x80));
     }
-    p.drawText(textRect, Qt::AlignCenter, text());
+    p.drawText(textRect, kCaptionFlags, text());
 }
 
 } // namespace korvana

@@ -2,7 +2,8 @@
 // The command button every window of the program uses: a caption, a tooltip, an enabled
 // state and a click, drawn as a bright rounded button that suits a children's program.
 // Hovering lightens it, pressing darkens and nudges it, a disabled button turns grey, and
-// the button with the keyboard focus wears a white ring.
+// the button with the keyboard focus wears a white ring. A caption's letter marked with
+// "&" is drawn underlined, and Alt with that letter clicks the button.
 
 #include <QColor>
 #include <QPushButton>

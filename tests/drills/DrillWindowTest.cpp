@@ -90,6 +90,26 @@ protected:
         return texts.join(QLatin1Char('\n')) + QLatin1Char('\n');
     }
     static QString bubbleText() { return mdlDialog::Bubble()->lblDialog->text(); }
+    // Three words of a unit and three sentences on one page: both drills have something to ask.
+    void loadWordsAndSentences()
+    {
+        std::vector<ItemRow> items;
+        const char *words[] = {"red", "apple", "cat"};
+        const char *sentences[] = {"A red hat.", "I am Tom.", "Good morning."};
+        for (int i = 0; i < 3; ++i) {
+            ItemRow word = readerItem(i + 1, "p", i + 1, QRect(600, 300 + i * 1100, 3000, 500), 0.1 + i * 0.1, 0.15 + i * 0.1);
+            word.english = QString::fromUtf8(words[i]);
+            word.chinese = QStringLiteral("词%1").arg(i);
+            word.category = QStringLiteral("单词");
+            word.unit = QStringLiteral("Unit 1");
+            items.push_back(word);
+            ItemRow s = readerItem(i + 4, "p", i + 4, QRect(600, 3600 + i * 1100, 3000, 500), 0.4 + i * 0.1, 0.45 + i * 0.1);
+            s.english = QString::fromUtf8(sentences[i]);
+            s.chinese = QStringLiteral("句%1").arg(i);
+            items.push_back(s);
+        }
+        loadBook({readerPage("p", 1, 2, 2, QStringLiteral("U"))}, items, {AudioRow{QStringLiteral("U"), toneWav(440)}});
+    }
 
     DiskDevice device;
     korvana::drills::DrillLauncher *launcher = nullptr;
@@ -231,7 +251,7 @@ TEST_F(DrillWindows, ASentenceRebuiltByClickingIsConfirmedWrongThenRight)
     ASSERT_NE(viewer, nullptr);
     EXPECT_FALSE(d->isVisible());
     const QString text = diary();
-    EXPECT_TRUE(text.contains(QString(90, QLatin1Char('-')) + QStringLiteral("开始测试（排序），第2页～第3页")));
+    EXPECT_TRUE(text.contains(QString(90, QLatin1Char('-')) + QLatin1Char('\n') + QStringLiteral("开始测试（排序），第2页～第3页\n")));
     EXPECT_TRUE(text.contains(QStringLiteral("需要排序：Hello, Tom.")));
     EXPECT_TRUE(text.contains(QStringLiteral("答错了：Tom. Hello,")));
     EXPECT_TRUE(text.contains(QStringLiteral("提示1次，提示单词：Hello,")));
@@ -333,6 +353,96 @@ TEST_F(DrillWindows, ABookWithoutWordsGivesAnEmptyListAndClosingMidTestWritesNoS
     EXPECT_FALSE(diary().contains(QStringLiteral("停止测试（单词）")));
     // The reader's item set is its page's again.
     EXPECT_EQ(mdlDataBase::rsShuYeXiangMu().recordCount(), 1);
+}
+
+TEST_F(DrillWindows, MovingOnDuringTheSuccessSoundSkipsNothing)
+{
+    loadWordsAndSentences();
+    start();
+    launcher = new korvana::drills::DrillLauncher(*w);
+    // Each drill: answer the first question right, then press the drill's next button while
+    // the one-second success sound plays. The sound's end must not move on once more.
+    struct Case
+    {
+        const char *drill;
+        std::function<QWidget *()> open;            // the window, with a question asked
+        std::function<void()> answerRight;
+        std::function<korvana::PushButton *()> next; // 下一词 or 下一题
+        std::function<QString()> used;              // the questions asked so far
+    };
+    const Case cases[] = {
+        {"word",
+         [&] {
+             frmDanCi *d = launcher->openWordDrill();
+             d->cmbDanyuanOrKe_Change(QStringLiteral("Unit 1"));
+             return d;
+         },
+         [&] { type(launcher->wordDrill()->txtDanCi, launcher->wordDrill()->drill().current().english); },
+         [&] { return launcher->wordDrill()->cmdXiaYiTi; }, [&] { return launcher->wordDrill()->drill().usedList(); }},
+        {"sentence", [&] { return launcher->openSentenceDrill(); },
+         [&] {
+             frmPaiXu *d = launcher->sentenceDrill();
+             d->txtJuZiYingWen->setText(d->drill().current().english);
+             click(d->cmdQueDing);
+         },
+         [&] { return launcher->sentenceDrill()->cmdXiaYiTi; },
+         [&] { return launcher->sentenceDrill()->drill().usedList(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.drill);
+        QWidget *window = c.open();
+        ASSERT_TRUE(window->isVisible());
+        ASSERT_TRUE(waitFor([&] { return c.next()->y() > 0; }, 2000)); // laid out
+        ASSERT_EQ(c.used().count(QLatin1Char('|')), 2);
+        c.answerRight();
+        click(c.next());
+        EXPECT_EQ(c.used().count(QLatin1Char('|')), 4);
+        QTest::qWait(1600); // the success sound and its polling are over
+        EXPECT_EQ(c.used().count(QLatin1Char('|')), 4) << c.used().toStdString();
+        window->close();
+        if (frmXueXiJiLu *v = korvana::records::OpenedStudyRecordViewer())
+            v->close();
+        ASSERT_TRUE(waitFor([&] { return w->isVisible(); }, 3000));
+    }
+}
+
+TEST_F(DrillWindows, AReopenedWordDrillStartsAfresh)
+{
+    loadWordsAndSentences();
+    start();
+    launcher = new korvana::drills::DrillLauncher(*w);
+    const auto counters = [](frmDanCi *d) {
+        QStringList l;
+        for (QLabel *label : d->lblDuiCuo)
+            l << label->text();
+        return l.join(QLatin1Char('|'));
+    };
+    frmDanCi *d = launcher->openWordDrill();
+    ASSERT_TRUE(waitFor([&] { return d->cmdDaAn->y() > 0; }, 2000)); // laid out
+    const QString fresh = counters(d);
+    d->cmbDanyuanOrKe_Change(QStringLiteral("Unit 1"));
+    ASSERT_EQ(d->drill().current().english, QStringLiteral("red"));
+    // Something in every box and counter: a right answer, a wrong one, a hint.
+    type(d->txtDanCi, QStringLiteral("x"));
+    click(d->cmdDaAn);
+    click(d->cmdChongZuo);
+    type(d->txtDanCi, QStringLiteral("red"));
+    QTest::keyClicks(d->txtDanCi, QStringLiteral("ap"));
+    EXPECT_EQ(counters(d), QStringLiteral("1个答对|1次答错|共3个|1次提示"));
+    ASSERT_EQ(d->txtJuZiYingWen->text(), QStringLiteral("A *** hat."));
+    ASSERT_FALSE(d->txtDanCiZhongWen->text().isEmpty());
+    click(d->cmdFanHui);
+    ASSERT_TRUE(w->isVisible());
+
+    d = launcher->openWordDrill();
+    EXPECT_EQ(counters(d), fresh);
+    EXPECT_EQ(d->lblJuZiShuLiang->text(), QStringLiteral("例句"));
+    for (QLineEdit *box : {d->txtDanCi, d->txtDanCiZhongWen, d->txtJuZiYingWen, d->txtJuZiZhongWen})
+        EXPECT_TRUE(box->text().isEmpty()) << box->objectName().toStdString();
+    EXPECT_FALSE(d->txtDanCi->isEnabled());
+    EXPECT_FALSE(d->drill().hasCurrent());
+    EXPECT_EQ(d->drill().feedback().right() + d->drill().feedback().wrong() + d->drill().feedback().hints(), 0);
+    d->close();
 }
 
 // A server that answers each request with `body`, or never when `body` is empty.

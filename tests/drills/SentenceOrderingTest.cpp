@@ -237,7 +237,7 @@ TEST_F(SentenceRules, ConfirmsCountsAndSummarises)
     d->close();
     const QString summary = QStringLiteral("停止测试（排序）,全部完成。第3页～第4页。本次累计：共5个，5个答对，2次答错。分数：71%");
     EXPECT_EQ(finished, summary);
-    EXPECT_EQ(lines.front(), QString(90, QLatin1Char('-')) + QStringLiteral("开始测试（排序），第3页～第4页"));
+    EXPECT_EQ(lines.mid(0, 2), QStringList({QString(90, QLatin1Char('-')), QStringLiteral("开始测试（排序），第3页～第4页")}));
     EXPECT_EQ(lines.filter(QStringLiteral("答错了：a. One")).size(), 2);
     EXPECT_EQ(lines.filter(QStringLiteral("答对了，有0次提示")).size(), 5);
     EXPECT_EQ(lines.mid(lines.size() - 2), QStringList({summary, QString(90, QLatin1Char('='))}));
@@ -247,6 +247,31 @@ TEST_F(SentenceRules, ConfirmsCountsAndSummarises)
     d->checkAnswer(d->current().english);
     EXPECT_EQ(d->feedback().rightCaption(), QStringLiteral("1个答对"));
     EXPECT_EQ(sounds.back(), QStringLiteral("连续答对3.wav"));
+}
+
+TEST_F(SentenceRules, ASentenceAnsweredRightCountsOnce)
+{
+    // 确定 pressed again while the success sound plays (the box then shows the book's
+    // sentence), or after the box was changed: the sentence was answered, nothing more counts.
+    auto d = drill({row("One a."), row("Two b.")}, false);
+    int sounds = 0;
+    QObject::connect(d.get(), &SentenceOrdering::right, [&] { ++sounds; });
+    QObject::connect(d.get(), &SentenceOrdering::wrongRetry, [&] { ++sounds; });
+    ASSERT_TRUE(d->start());
+    const QString first = d->current().english;
+    lines.clear();
+    for (const QString &built : {first, first, QStringLiteral("a. One"), first})
+        d->checkAnswer(built);
+    EXPECT_EQ(d->feedback().rightCaption(), QStringLiteral("1个答对"));
+    EXPECT_EQ(d->feedback().wrongCaption(), QStringLiteral("0次答错"));
+    EXPECT_EQ(sounds, 1);
+    EXPECT_EQ(lines, QStringList{QStringLiteral("答对了，有0次提示")});
+    // The next sentence is judged again.
+    ASSERT_TRUE(d->nextQuestion());
+    d->checkAnswer(QStringLiteral("wrong"));
+    d->checkAnswer(d->current().english);
+    EXPECT_FALSE(d->nextQuestion());
+    EXPECT_EQ(d->summaryLine(), QStringLiteral("停止测试（排序）,全部完成。第3页～第4页。本次累计：共2个，2个答对，1次答错。分数：67%"));
 }
 
 } // namespace

@@ -3,10 +3,12 @@
 #include "content/ProgramEnv.h"
 #include "content/RecordSet.h"
 #include "drills/ExampleSentences.h"
+#include "drills/SentenceOrdering.h"
 #include "drills/WordDrill.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 inline void PrintTo(const QString &text, std::ostream *os)
@@ -91,7 +93,7 @@ TEST_F(WordDrillRules, ChoosesTheUnitBeforeTheLessonAndTakesApostrophesAsLetters
     EXPECT_TRUE(d->hasItems());
     EXPECT_EQ(d->current().english, QStringLiteral("cat"));
     EXPECT_EQ(d->feedback().totalCaption(), QStringLiteral("共1个"));
-    EXPECT_EQ(lines.front(), QString(90, QLatin1Char('-')) + QStringLiteral("开始测试（单词），Tom's"));
+    EXPECT_EQ(lines.mid(0, 2), QStringList({QString(90, QLatin1Char('-')), QStringLiteral("开始测试（单词），Tom's")}));
 
     // A name both unit and lesson selects the unit's words: B is the unit of dog and pig.
     EXPECT_TRUE(d->choose(QStringLiteral("B")));
@@ -136,7 +138,7 @@ TEST_F(WordDrillRules, JudgesEnter)
     }
 }
 
-TEST_F(WordDrillRules, EnterTwiceAndTheSameSpellingTwiceCountOnce)
+TEST_F(WordDrillRules, EnterTwiceCountsOnceAndEachWordAskedCountsOnce)
 {
     auto d = drill({{"1", 1, "red", "单词", "U1"}, {"1", 2, "red", "单词", "U1"}, {"1", 3, "blue", "单词", "U1"}});
     EXPECT_EQ(d->judge(QStringLiteral("red")).sound, QStringLiteral("连续答对1.wav"));
@@ -146,13 +148,41 @@ TEST_F(WordDrillRules, EnterTwiceAndTheSameSpellingTwiceCountOnce)
     EXPECT_EQ(d->feedback().right(), 1);
     ASSERT_TRUE(d->advanceAfterRight());
     EXPECT_EQ(d->current().position, 2);
-    d->judge(QStringLiteral("red")); // the second red is not counted
+    // The second red is another word asked: it counts like any other.
+    EXPECT_EQ(d->judge(QStringLiteral("red")).sound, QStringLiteral("连续答对2.wav"));
     ASSERT_TRUE(d->advanceAfterRight());
-    EXPECT_EQ(d->judge(QStringLiteral("blue")).sound, QStringLiteral("连续答对2.wav"));
+    EXPECT_EQ(d->judge(QStringLiteral("blue")).sound, QStringLiteral("连续答对3.wav"));
     EXPECT_FALSE(d->advanceAfterRight());
     EXPECT_EQ(lines.at(lines.size() - 2),
-              QStringLiteral("停止测试（单词）,全部完成。本次累计：共3个，2个答对，0次答错，0次提示；分数：100%"));
+              QStringLiteral("停止测试（单词）,全部完成。本次累计：共3个，3个答对，0次答错，0次提示；分数：100%"));
     EXPECT_EQ(lines.back(), QString(90, QLatin1Char('=')));
+}
+
+TEST_F(WordDrillRules, ANewTestCountsItsRightAnswersWhateverTheTestBeforeEndedWith)
+{
+    // The unit done once, then again meeting first the word answered last (a one-word unit,
+    // or a redo in another order): the new test counts that answer.
+    const std::vector<std::vector<Row>> units = {
+        {{"1", 1, "cat", "单词", "U1"}},
+        {{"1", 1, "cat", "单词", "U1"}, {"1", 2, "dog", "单词", "U1"}},
+    };
+    for (const std::vector<Row> &rows : units) {
+        SCOPED_TRACE(rows.size());
+        auto d = drill(rows);
+        do {
+            d->judge(d->current().english);
+        } while (d->advanceAfterRight());
+        ASSERT_EQ(d->feedback().right(), static_cast<int>(rows.size()));
+
+        d->choose(QStringLiteral("U1"));
+        for (size_t i = 1; i < rows.size(); ++i)
+            ASSERT_TRUE(d->nextQuestion()); // on to the word answered last
+        EXPECT_EQ(d->current().english, rows.back().english.toString());
+        EXPECT_EQ(d->judge(d->current().english).sound, QStringLiteral("连续答对1.wav"));
+        EXPECT_EQ(d->feedback().right(), 1);
+        EXPECT_FALSE(d->advanceAfterRight());
+        EXPECT_TRUE(lines.at(lines.size() - 2).contains(QStringLiteral("，1个答对，"))) << lines.at(lines.size() - 2).toStdString();
+    }
 }
 
 TEST_F(WordDrillRules, ScoresCountHintsAndCanBeNegative)
@@ -227,6 +257,52 @@ TEST_F(WordDrillRules, AWordWithoutEnglishCanOnlyBeSkipped)
         ASSERT_TRUE(d->nextQuestion());
     }
     EXPECT_EQ(d->current().english, QStringLiteral("ok"));
+}
+
+TEST(DrillDiary, TheRulesAreRecordsOfTheirOwn)
+{
+    // Each drill from its opening to its end: the 90 "-" and the 90 "=" are records of their
+    // own, the opening text follows the first and the summary precedes the second.
+    korvana::FakeClock clock{QDateTime(QDate(2024, 3, 15), QTime(9, 0, 0))};
+    korvana::setClock(&clock);
+    RecordSet items = itemSet({{"1", 1, "cat", "单词", "U1"}});
+    struct Case
+    {
+        const char *opening;
+        std::function<void(const korvana::drills::DiaryWriter &)> run;
+    };
+    const Case cases[] = {
+        {"开始测试（单词），U1",
+         [&](const korvana::drills::DiaryWriter &diary) {
+             WordDrill d(items, diary);
+             d.prepare();
+             d.choose(QStringLiteral("U1"));
+             d.judge(QStringLiteral("cat"));
+             EXPECT_FALSE(d.advanceAfterRight());
+         }},
+        {"开始测试（排序），第3页～第4页",
+         [](const korvana::drills::DiaryWriter &diary) {
+             korvana::drills::SentenceOrdering d(diary);
+             d.setPage({{1, QStringLiteral("Hello, Tom."), QString(), 1, 2}}, QStringLiteral("3"), QStringLiteral("4"));
+             d.writeOpening();
+             ASSERT_TRUE(d.start());
+             d.checkAnswer(QStringLiteral("Hello, Tom."));
+             d.close();
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.opening);
+        QStringList lines;
+        c.run([&](const QString &l) { lines << l; });
+        ASSERT_GE(lines.size(), 4);
+        EXPECT_EQ(lines.mid(0, 2), QStringList({QString(90, QLatin1Char('-')), QString::fromUtf8(c.opening)}));
+        EXPECT_EQ(lines.back(), QString(90, QLatin1Char('=')));
+        EXPECT_TRUE(lines.at(lines.size() - 2).startsWith(QStringLiteral("停止测试（"))) << lines.at(lines.size() - 2).toStdString();
+        // No other record carries a rule.
+        EXPECT_EQ(lines.filter(QStringLiteral("----------")).size(), 1);
+        EXPECT_EQ(lines.filter(QStringLiteral("==========")).size(), 1);
+    }
+    korvana::setClock(nullptr);
 }
 
 // --- Example sentences --------------------------------------------------------------------
@@ -305,6 +381,41 @@ TEST(ExampleSentenceRules, StepsInACircleOverTheWholeBook)
                                     QStringLiteral("[第20页] 猫和狗。"), QStringLiteral("(kept)"),
                                     QStringLiteral("[第12-13页] 猫坐着。")}));
     EXPECT_EQ(ex.step(false)->english, QStringLiteral("My ***."));
+}
+
+TEST(ExampleSentenceRules, AWordWithAnApostropheFindsItsExamples)
+{
+    // The word is looked for as written: an apostrophe is a letter of it, not a wildcard.
+    RecordSet items = itemSet({{"A-1-2-0", 1, "It's six o'clock.", "", "", "", "六点了。"},
+                               {"A-1-3-0", 1, "I don't know.", "", "", "", "我不知道。"},
+                               {"A-1-4-0", 1, "It's a cat.", "", "", "", "是一只猫。"},
+                               {"A-1-5-0", 1, "It?s not.", "", "", "", ""},
+                               {"A-1-5-0", 2, "o'clock", "单词"},
+                               {"A-1-5-0", 3, "don't", "单词"},
+                               {"A-1-5-0", 4, "it's", "单词"}});
+    struct Case
+    {
+        const char *word;
+        int count;
+        const char *english;
+        const char *chinese;
+    };
+    const Case cases[] = {
+        {"o'clock", 1, "It's six *******.", "[第2页] 六点了。"},
+        {"don't", 1, "I ***** know.", "[第3页] 我不知道。"},
+        {"it's", 2, "**** six o'clock.", "[第2页] 六点了。"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.word);
+        ExampleSentences ex;
+        ex.collect(items, QString::fromUtf8(c.word));
+        EXPECT_EQ(ex.count(), c.count);
+        EXPECT_EQ(ex.countCaption(), QStringLiteral("有%1个例句").arg(c.count));
+        const auto shown = ex.step(true);
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->english, QString::fromUtf8(c.english));
+        EXPECT_EQ(shown->chinese.value_or(QString()), QString::fromUtf8(c.chinese));
+    }
 }
 
 TEST(ExampleSentenceRules, OneExampleShowsAgainAndNoneShowsNothing)

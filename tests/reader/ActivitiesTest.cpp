@@ -9,8 +9,12 @@
 #include "records/frmXueXiJiLu.h"
 #include "ui/PushButton.h"
 
+#include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSignalSpy>
+
+#include <functional>
 
 using korvana::test::AudioRow;
 using korvana::test::DiskDevice;
@@ -325,4 +329,87 @@ TEST_F(Tests, APageWithNothingToAskStopsAtOnce)
     EXPECT_FALSE(records.contains(QString(90, QLatin1Char('-'))));
     EXPECT_TRUE(records.contains(QStringLiteral("第4页～第4页。本次累计：共0个，0个选对，0个选错，0次提示；")));
     EXPECT_FALSE(records.contains(QStringLiteral("分数")));
+}
+
+TEST_F(Tests, APageChangeEndsTheTestOnThePageThatWasTested)
+{
+    // The contents (page 0), pages 10-11, the tested pages 12-13 and page 14.
+    std::vector<ItemRow> rows;
+    for (int i = 1; i <= 3; ++i) {
+        ItemRow r = readerItem(i, "t", i, QRect(600, 300 + 1100 * (i - 1), 3000, 600), 0.1 * i, 0.1 * i + 0.05);
+        r.english = QStringLiteral("Sentence %1.").arg(i);
+        r.listening = QStringLiteral("可以选择");
+        rows.push_back(r);
+    }
+    loadBook({readerPage("c", 1, 0, 0, QStringLiteral("U")), readerPage("a", 2, 10, 11, QStringLiteral("U")),
+              readerPage("t", 3, 12, 13, QStringLiteral("U")), readerPage("z", 4, 14, 14, QStringLiteral("U"))},
+             rows, {AudioRow{QStringLiteral("U"), korvana::test::toneWav(440)}});
+    start();
+    setOption(&ReaderOptions::yidaolangdu, false);
+    const korvana::reader::ReaderControls &c = w->controls();
+    struct Case
+    {
+        const char *button;
+        std::function<void()> press;
+        const char *shown; // the page shown after it
+    };
+    const Case cases[] = {
+        {"上一页", [&] { QTest::mouseClick(c.cmdFanYe[0], Qt::LeftButton); }, "a"},
+        {"下一页", [&] { QTest::mouseClick(c.cmdFanYe[1], Qt::LeftButton); }, "z"},
+        {"跳页",
+         [&] {
+             c.txtTiaoYe->setText(QStringLiteral("14"));
+             QTest::mouseClick(c.cmdTiaoYe, Qt::LeftButton);
+         },
+         "z"},
+        {"目录", [&] { QTest::mouseClick(c.cmdMuLu, Qt::LeftButton); }, "c"},
+    };
+    int stops = 0;
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.button);
+        ASSERT_TRUE(waitFor([&] { return c.cmdFanYe[0]->isEnabled() && c.cmdFanYe[1]->isEnabled(); }, 5000));
+        ASSERT_EQ(w->TiaoDaoYe(12), 1);
+        ASSERT_EQ(key(), QStringLiteral("t"));
+        QTest::mouseClick(c.cmdTingLi[0], Qt::LeftButton);
+        ASSERT_TRUE(c.cmdTingLiTingZhi->isEnabled());
+        k.press();
+        EXPECT_EQ(key(), QString::fromUtf8(k.shown));
+        EXPECT_FALSE(c.cmdTingLiTingZhi->isEnabled());
+        const QStringList summaries = diary().split(QLatin1Char('\n')).filter(QStringLiteral("停止测试（听力）"));
+        ASSERT_EQ(summaries.size(), ++stops);
+        EXPECT_TRUE(summaries.back().contains(QStringLiteral("）,没有全部完成。第12页～第13页。本次累计：共3个，")))
+            << summaries.back().toStdString();
+    }
+}
+
+TEST_F(Tests, ASoundFromBeforeTheTestDrawsNoQuestion)
+{
+    loadTestPage();
+    QDir(folder.path()).mkpath(QStringLiteral("xiaoguo"));
+    korvana::test::writeFile(folder.file(QStringLiteral("xiaoguo/连续答对1.wav")), korvana::test::toneWav(500));
+    start();
+    setOption(&ReaderOptions::yidaolangdu, false);
+    // A right answer's one-second sound, and within it 停止 and a new test.
+    QTest::mouseClick(w->controls().cmdTingLi[0], Qt::LeftButton);
+    answer(test().questionRegion());
+    ASSERT_EQ(w->controls().lblDuiCuo[0]->text(), QStringLiteral("1个选对"));
+    QTest::mouseClick(w->controls().cmdTingLiTingZhi, Qt::LeftButton);
+    QTest::mouseClick(w->controls().cmdTingLi[0], Qt::LeftButton);
+    const int question = test().questionRegion();
+    ASSERT_GE(question, 1);
+    QTest::qWait(1500); // the old sound has ended
+    EXPECT_EQ(test().questionRegion(), question);
+    // The new test runs to its end: every question once, each answered right.
+    for (int n = 1; n <= 5; ++n) {
+        const int q = test().questionRegion();
+        ASSERT_GE(q, 1) << n;
+        answer(q);
+        if (n < 5) {
+            ASSERT_TRUE(waitFor([&] { return test().questionRegion() != q; }, 5000)) << n;
+        }
+    }
+    ASSERT_TRUE(waitFor([&] { return !w->controls().cmdTingLiTingZhi->isEnabled(); }, 5000));
+    EXPECT_TRUE(diary().contains(QStringLiteral("停止测试（听力）,全部完成。第12页～第13页。本次累计：共5个，5个选对，0个选错，0次提示；分数：100%")));
+    if (frmXueXiJiLu *v = korvana::records::OpenedStudyRecordViewer())
+        v->close();
 }

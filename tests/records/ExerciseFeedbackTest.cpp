@@ -43,6 +43,11 @@ TEST(ExerciseFeedback, ScoresAndCaptions)
         {5, 0, 0, 3, true, nullptr, false}, // no answer: no score
         {0, 0, 0, 0, true, nullptr, false}, // nothing to ask is never complete
         {8, 1, 7, 0, true, "13%", false},  // 12.5 goes away from zero
+        // Exact halves that a binary fraction puts just below the half: the score comes
+        // from the whole counts, so each still goes away from zero.
+        {20, 10, 10, 3, true, "46%", false}, // 9.1 / 20 = 45.5 %
+        {4, 3, 1, 7, true, "23%", false},    // 0.9 / 4 = 22.5 %
+        {8, 1, 7, 4, true, "-3%", false},    // -0.2 / 8 = -2.5 %
     };
     for (const Case &c : cases) {
         ExerciseFeedback f(ExerciseFeedback::drillTexts());
@@ -62,7 +67,8 @@ TEST(ExerciseFeedback, ScoresAndCaptions)
         EXPECT_EQ(f.endingText(QStringLiteral("排序")),
                   c.complete ? QStringLiteral("停止测试（排序）,全部完成。") : QStringLiteral("停止测试（排序）,没有全部完成。"));
     }
-    EXPECT_EQ(ExerciseFeedback::percent(-0.125), QStringLiteral("-13%"));
+    EXPECT_EQ(ExerciseFeedback::percent(-1, 8), QStringLiteral("-13%"));
+    EXPECT_EQ(ExerciseFeedback::percent(91, -200), QStringLiteral("-46%"));
     ExerciseFeedback f(ExerciseFeedback::drillTexts());
     f.setTotal(12);
     f.answeredWrong();

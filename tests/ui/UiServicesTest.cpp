@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 TEST(Twips, FifteenTwipsMakeOnePixel)
@@ -237,6 +239,67 @@ TEST(PushButton, ClicksWhenEnabledAndKeepsCaptionAndTooltip)
     button->setEnabled(true);
     const QImage shot = window.grab().toImage();
     EXPECT_NE(shot.pixelColor(centre.x() - 30, centre.y()), shot.pixelColor(5, 5));
+}
+
+TEST(PushButton, AMarkedLetterIsUnderlinedNotPrecededByTheMarkerAndAltLetterClicks)
+{
+    // A caption with "&" before a letter draws as the caption without it, the letter
+    // underlined: its ink spans the same columns, and something (the line) differs.
+    struct Case
+    {
+        const char *marked;
+        const char *plain;
+        Qt::Key key;
+    };
+    const Case cases[] = {
+        {"录音&F", "录音F", Qt::Key_F},
+        {"停止&S", "停止S", Qt::Key_S},
+        {"&Play", "Play", Qt::Key_P},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.marked);
+        QWidget window;
+        window.resize(380, 60);
+        auto *marked = new korvana::PushButton(QString::fromUtf8(c.marked), &window);
+        auto *plain = new korvana::PushButton(QString::fromUtf8(c.plain), &window);
+        auto *empty = new korvana::PushButton(QString(), &window);
+        int at = 10;
+        for (korvana::PushButton *b : {marked, plain, empty}) {
+            b->setGeometry(at, 10, 110, 32);
+            b->setFocusPolicy(Qt::NoFocus); // no focus ring in any picture
+            at += 120;
+        }
+        EXPECT_EQ(marked->sizeHint(), plain->sizeHint());
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        const QImage face = empty->grab().toImage();
+        // The first and last columns where a caption's picture differs from the bare face.
+        const auto inkColumns = [&face](const QImage &shot) {
+            int left = shot.width(), right = -1;
+            for (int y = 0; y < shot.height(); ++y)
+                for (int x = 0; x < shot.width(); ++x)
+                    if (shot.pixel(x, y) != face.pixel(x, y)) {
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                    }
+            return std::pair{left, right};
+        };
+        const QImage a = marked->grab().toImage();
+        const QImage b = plain->grab().toImage();
+        const auto [markedLeft, markedRight] = inkColumns(a);
+        const auto [plainLeft, plainRight] = inkColumns(b);
+        ASSERT_GE(plainRight, plainLeft);
+        EXPECT_LE(std::abs(markedLeft - plainLeft), 1) << markedLeft << " vs " << plainLeft;
+        EXPECT_LE(std::abs(markedRight - plainRight), 1) << markedRight << " vs " << plainRight;
+        EXPECT_NE(a, b) << "the marked letter is not underlined";
+
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        QSignalSpy clicks(marked, &QPushButton::clicked);
+        QTest::keyClick(&window, c.key, Qt::AltModifier);
+        EXPECT_TRUE(clicks.wait(2000)); // a shortcut clicks the button as an animated press
+        EXPECT_EQ(clicks.count(), 1);
+    }
 }
 
 } // namespace
