@@ -9,8 +9,6 @@
 #include "settings/frmPeiZhi.h"
 #include "speaking/frmFenDuanLangDu.h"
 
-#include <QString>
-
 class frmXiaoXueEn;
 
 class ProgramWindows
@@ -32,6 +30,4 @@ private:
     frmFenDuanLangDu m_segmented;  // segmented reading and recording
     frmXiuZheng m_correction;      // the item text correction
     frmMeiRiYiTie m_tips;          // the daily tip
-    QString m_handedEnglish;       // the English of the item handed over last
-    QString m_handedChinese;       // its Chinese
 };

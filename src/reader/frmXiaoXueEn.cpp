@@ -165,12 +165,12 @@ void frmXiaoXueEn::muShuYeGengHuan(const QString &key)
     imgSound_Click();
     m_test->resetCounters();
     m_pointReading->pageChanged();
-    m_navigator->showPage(key);
+    const bool audioLoaded = m_navigator->showPage(key);
     m_regions->clear();
     JianLiDianDuQu();
     // After the new page has been painted, not before.
     QTimer::singleShot(0, this, &TrimWorkingSet);
-    emit pageChanged(key);
+    emit pageChanged(key, audioLoaded);
 }
 
 int frmXiaoXueEn::TiaoDaoYe(int n)

@@ -85,8 +85,9 @@ signals:
     void segmentedReadingRequested();
     // An item played by point-reading, for the segmented-reading and correction windows.
     void itemHandedOver(const korvana::reader::ItemInfo &item);
-    // Another page is shown, with its own audio (the stretch set before means nothing now).
-    void pageChanged(const QString &key);
+    // Another page is shown. `audioLoaded`: the page's audio was loaded, so the stretch set
+    // before (and the texts handed over with it) belong to audio that is gone.
+    void pageChanged(const QString &key, bool audioLoaded);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
