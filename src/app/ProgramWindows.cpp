@@ -17,6 +17,7 @@ ProgramWindows::ProgramWindows(frmXiaoXueEn &reader)
 {
     wireSettings();
     wireSpeaking();
+    QObject::connect(&m_reader, &frmXiaoXueEn::sessionEnding, &m_segmented, [this] { unload(); });
     // 单词 and 排序 open the word drill and the sentence drill (the launcher is a child of
     // the reader and makes each window on first use); 动画 opens the animations.
     new korvana::drills::DrillLauncher(reader);
@@ -44,14 +45,14 @@ void ProgramWindows::wireSpeaking()
 
     // Every point-read item is handed to both windows; segmented reading takes the item's
     // stretch with its texts, so that its caption, text and waveform show one item.
-    QObject::connect(&m_reader, &frmXiaoXueEn::itemHandedOver, &m_reader, [this](const korvana::reader::ItemInfo &item) {
+    QObject::connect(&m_reader, &frmXiaoXueEn::itemHandedOver, &m_segmented, [this](const korvana::reader::ItemInfo &item) {
         const modBass::EngineState &audio = modBass::state();
         m_segmented.setStretch(audio.DuanQiDian, audio.DuanZhongDian, item.english, item.chinese);
         m_correction.showItem({item.id, item.pageKey, item.english, item.chinese});
     });
     // Segmented reading works on the stretch handed over last. It opens only over the reader
     // the pupil sees: a drill that plays sentences through the hidden reader opens nothing.
-    QObject::connect(&m_reader, &frmXiaoXueEn::segmentedReadingRequested, &m_reader, [this] {
+    QObject::connect(&m_reader, &frmXiaoXueEn::segmentedReadingRequested, &m_segmented, [this] {
         if (m_reader.isVisible() && !m_reader.isMinimized())
             m_segmented.show();
     });
@@ -74,6 +75,16 @@ void ProgramWindows::wireSpeaking()
                      [this](qlonglong, const QString &english, const QString &chinese) {
                          m_segmented.setTexts(english, chinese);
                      });
+}
+
+void ProgramWindows::unload()
+{
+    // In the order the program has always unloaded them: segmented reading, the daily tip,
+    // the settings panel, the correction window. Each only hides, keeping its state.
+    m_segmented.close();
+    m_tips.close();
+    m_settings.close();
+    m_correction.close();
 }
 
 void ProgramWindows::showDailyTip()

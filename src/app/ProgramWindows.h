@@ -24,6 +24,9 @@ public:
 private:
     void wireSettings();
     void wireSpeaking();
+    // The reader's end: the windows kept hidden for the program's life close with it (a
+    // recording is finished), so none stays on the screen after the reader.
+    void unload();
 
     frmXiaoXueEn &m_reader;        // the hub every window meets
     frmPeiZhi m_settings;          // the settings panel

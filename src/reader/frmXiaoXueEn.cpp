@@ -255,6 +255,7 @@ void frmXiaoXueEn::closeEvent(QCloseEvent *event)
         return;
     }
     m_stretch->stop();
+    emit sessionEnding();
     m_session->end(pages::current());
     event->accept();
 }

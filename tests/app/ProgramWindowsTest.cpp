@@ -7,6 +7,7 @@
 #include "app/ProgramWindows.h"
 #include "audio/AudioLibrary.h"
 #include "audio/StretchPlayer.h"
+#include "audio/modBassRec.h"
 #include "speaking/SectionPlayer.h"
 #include "speaking/Waveform.h"
 #include "speaking/frmFenDuanLangDu.h"
@@ -170,4 +171,23 @@ TEST_F(ProgramWindowsTest, AnotherClickReachesCaptionWaveformAndTheProgressRunsT
     const QRect bar = segmented->findChild<QWidget *>(QStringLiteral("imgFenDuan"))->geometry();
     EXPECT_NEAR(segmented->findChild<QFrame *>(QStringLiteral("picFenDuan"))->width(), bar.width(), 1)
         << "the progress fills the bar at the stretch's end";
+}
+
+TEST_F(ProgramWindowsTest, TheReadersEndTakesTheWindowsAroundItAlong)
+{
+    w->imgDianDu_Click(1);
+    openSegmented();
+    button("cmdXiuZheng")->click();
+    auto *correction = w->findChild<QWidget *>(QStringLiteral("frmXiuZheng"));
+    ASSERT_NE(correction, nullptr);
+    ASSERT_TRUE(segmented->isVisible());
+    ASSERT_TRUE(correction->isVisible());
+    button("cmdMci_0")->click();
+    ASSERT_NE(modBassRec::RecordingHandle(), 0u);
+
+    w->closeByProgram();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_FALSE(segmented->isVisible());
+    EXPECT_FALSE(correction->isVisible());
+    EXPECT_EQ(modBassRec::RecordingHandle(), 0u) << "the recording has stopped";
 }
