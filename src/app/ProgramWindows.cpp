@@ -52,10 +52,15 @@ void ProgramWindows::wireSpeaking()
     });
     // Segmented reading works on the stretch handed over last. It opens only over the reader
     // the pupil sees: a drill that plays sentences through the hidden reader opens nothing.
-    QObject::connect(&m_reader, &frmXiaoXueEn::segmentedReadingRequested, &m_segmented, [this] {
-        if (m_reader.isVisible() && !m_reader.isMinimized())
-            m_segmented.show();
-    });
+    // Decided once the handler that asked has run, since the sentence drill plays its first
+    // sentence before it takes the reader's place.
+    QObject::connect(
+        &m_reader, &frmXiaoXueEn::segmentedReadingRequested, &m_segmented,
+        [this] {
+            if (m_reader.isVisible() && !m_reader.isMinimized())
+                m_segmented.show();
+        },
+        Qt::QueuedConnection);
     // New audio takes the stretch and its texts with it; a page on the same audio keeps both.
     QObject::connect(&m_reader, &frmXiaoXueEn::pageChanged, &m_segmented, [this](const QString &, bool audioLoaded) {
         if (audioLoaded)

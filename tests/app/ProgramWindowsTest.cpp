@@ -71,8 +71,12 @@ protected:
     }
     QString text() { return segmented->findChild<QPlainTextEdit *>(QStringLiteral("txtJuZiYingWen"))->toPlainText(); }
     korvana::speaking::SectionPlayer *section() { return segmented->findChild<korvana::speaking::SectionPlayer *>(); }
-    // 分段 on the reader's side panel.
-    void openSegmented() { w->controls().cmdGenDu->click(); }
+    // 分段 on the reader's side panel; the window opens once the click's handler has run.
+    void openSegmented()
+    {
+        w->controls().cmdGenDu->click();
+        ASSERT_TRUE(waitFor([&] { return segmented->isVisible(); }, 5000));
+    }
     bool readerPlays() { return w->stretchPlayer().isPlaying(); }
 
     std::unique_ptr<ProgramWindows> windows;
@@ -135,15 +139,21 @@ TEST_F(ProgramWindowsTest, ALongStretchOpensSegmentedReadingOnlyOverTheReaderThe
     struct Case
     {
         const char *what;
-        bool readerShown;
+        bool shownAtTheClick;   // the reader is on the screen when the sentence plays
+        bool handedOverAtOnce;  // a window takes its place in the same handler
         bool opens;
     };
-    for (const Case c : {Case{"the reader hidden behind a drill", false, false}, Case{"the reader shown", true, true}}) {
+    for (const Case c : {Case{"the reader hidden behind a drill", false, false, false},
+                         Case{"a drill playing its first sentence as it opens", true, true, false},
+                         Case{"the reader shown", true, false, true}}) {
         SCOPED_TRACE(c.what);
         segmented->hide();
-        w->setVisible(c.readerShown);
+        w->setVisible(c.shownAtTheClick);
         w->imgDianDu_Click(1);
+        if (c.handedOverAtOnce)
+            w->hide();
         EXPECT_TRUE(readerPlays());
+        waitFor([&] { return segmented->isVisible(); }, 300);
         EXPECT_EQ(segmented->isVisible(), c.opens);
         // Handed over all the same, for when the pupil opens it.
         EXPECT_EQ(text(), QStringLiteral("One."));
