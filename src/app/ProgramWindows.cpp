@@ -17,6 +17,7 @@ ProgramWindows::ProgramWindows(frmXiaoXueEn &reader)
 {
     wireSettings();
     wireSpeaking();
+    QObject::connect(&m_reader, &frmXiaoXueEn::sessionEnding, &m_segmented, [this] { unload(); });
     // 单词 and 排序 open the word drill and the sentence drill (the launcher is a child of
     // the reader and makes each window on first use); 动画 opens the animations.
     new korvana::drills::DrillLauncher(reader);
@@ -42,22 +43,33 @@ void ProgramWindows::wireSpeaking()
     m_segmented.setFullReadingCheck([this] { return m_reader.isFullReading(); });
     m_correction.setBackground(pageBackground);
 
-    // Every point-read item is handed to both windows.
-    QObject::connect(&m_reader, &frmXiaoXueEn::itemHandedOver, &m_reader, [this](const korvana::reader::ItemInfo &item) {
-        m_handedEnglish = item.english;
-        m_handedChinese = item.chinese;
-        m_segmented.setTexts(item.english, item.chinese);
+    // Every point-read item is handed to both windows; segmented reading takes the item's
+    // stretch with its texts, so that its caption, text and waveform show one item.
+    QObject::connect(&m_reader, &frmXiaoXueEn::itemHandedOver, &m_segmented, [this](const korvana::reader::ItemInfo &item) {
+        const modBass::EngineState &audio = modBass::state();
+        m_segmented.setStretch(audio.DuanQiDian, audio.DuanZhongDian, item.english, item.chinese);
         m_correction.showItem({item.id, item.pageKey, item.english, item.chinese});
     });
-    // Segmented reading works on the stretch set last.
-    QObject::connect(&m_reader, &frmXiaoXueEn::segmentedReadingRequested, &m_reader, [this] {
-        const modBass::EngineState &audio = modBass::state();
-        m_segmented.setStretch(audio.DuanQiDian, audio.DuanZhongDian, m_handedEnglish, m_handedChinese);
-        m_segmented.show();
+    // Segmented reading works on the stretch handed over last. It opens only over the reader
+    // the pupil sees: a drill that plays sentences through the hidden reader opens nothing.
+    // Decided once the handler that asked has run, since the sentence drill plays its first
+    // sentence before it takes the reader's place.
+    QObject::connect(
+        &m_reader, &frmXiaoXueEn::segmentedReadingRequested, &m_segmented,
+        [this] {
+            if (m_reader.isVisible() && !m_reader.isMinimized())
+                m_segmented.show();
+        },
+        Qt::QueuedConnection);
+    // New audio takes the stretch and its texts with it; a page on the same audio keeps both.
+    QObject::connect(&m_reader, &frmXiaoXueEn::pageChanged, &m_segmented, [this](const QString &, bool audioLoaded) {
+        if (audioLoaded)
+            m_segmented.clearStretch();
     });
-    QObject::connect(&m_reader, &frmXiaoXueEn::pageChanged, &m_segmented, [this] { m_segmented.clearStretch(); });
-    QObject::connect(&m_reader.stretchPlayer(), &modBass::StretchPlayer::progress, &m_segmented,
-                     &frmFenDuanLangDu::setProgress);
+    const modBass::StretchPlayer &stretch = m_reader.stretchPlayer();
+    QObject::connect(&stretch, &modBass::StretchPlayer::started, &m_segmented, &frmFenDuanLangDu::unitAudioTakenOver);
+    QObject::connect(&stretch, &modBass::StretchPlayer::progress, &m_segmented, &frmFenDuanLangDu::setProgress);
+    QObject::connect(&stretch, &modBass::StretchPlayer::ended, &m_segmented, &frmFenDuanLangDu::stretchEnded);
     QObject::connect(&m_segmented, &frmFenDuanLangDu::correctionRequested, &m_correction,
                      [this](const QPoint &belowLeft, const QString &caption) {
                          m_correction.setWindowTitle(caption);
@@ -66,10 +78,18 @@ void ProgramWindows::wireSpeaking()
                      });
     QObject::connect(&m_correction, &frmXiuZheng::itemCorrected, &m_segmented,
                      [this](qlonglong, const QString &english, const QString &chinese) {
-                         m_handedEnglish = english;
-                         m_handedChinese = chinese;
                          m_segmented.setTexts(english, chinese);
                      });
+}
+
+void ProgramWindows::unload()
+{
+    // In the order the program has always unloaded them: segmented reading, the daily tip,
+    // the settings panel, the correction window. Each only hides, keeping its state.
+    m_segmented.close();
+    m_tips.close();
+    m_settings.close();
+    m_correction.close();
 }
 
 void ProgramWindows::showDailyTip()

@@ -9,8 +9,6 @@
 #include "settings/frmPeiZhi.h"
 #include "speaking/frmFenDuanLangDu.h"
 
-#include <QString>
-
 class frmXiaoXueEn;
 
 class ProgramWindows
@@ -26,12 +24,13 @@ public:
 private:
     void wireSettings();
     void wireSpeaking();
+    // The reader's end: the windows kept hidden for the program's life close with it (a
+    // recording is finished), so none stays on the screen after the reader.
+    void unload();
 
     frmXiaoXueEn &m_reader;        // the hub every window meets
     frmPeiZhi m_settings;          // the settings panel
     frmFenDuanLangDu m_segmented;  // segmented reading and recording
     frmXiuZheng m_correction;      // the item text correction
     frmMeiRiYiTie m_tips;          // the daily tip
-    QString m_handedEnglish;       // the English of the item handed over last
-    QString m_handedChinese;       // its Chinese
 };

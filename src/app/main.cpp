@@ -49,6 +49,8 @@ int main(int argc, char **argv)
     frmXiaoXueEn reader;
     reader.Form_Load(&splash);
     ProgramWindows windows(reader);
+    // The reader's close ends the program, whatever window may still be on the screen.
+    QObject::connect(&reader, &frmXiaoXueEn::sessionEnding, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     reader.show();
     windows.showDailyTip();
     // From here an end asked for from outside is a close by the program: no question, and

@@ -26,6 +26,7 @@ void StretchPlayer::playCurrent()
     SetUnitEnd(state().DuanZhongDian);
     PlayUnit();
     tmrMp3Stop.start();
+    emit started();
 }
 
 void StretchPlayer::stop()

@@ -40,6 +40,8 @@ public:
     QTimer tmrMp3Stop;
 
 signals:
+    // A stretch has started to play (the unit stream is this player's now).
+    void started();
     // Every tick while the stretch plays.
     void progress(double fraction);
     // The stretch has ended (the stream is stopped already).

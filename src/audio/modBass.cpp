@@ -70,24 +70,25 @@ void LoadPageAudio(const QByteArray &bytes, int speedPercent)
     g_state.DuanZhongDian = 0;
 }
 
-void ApplyPageAudio(const mdlDataBase::PageAudio &audio, int speedPercent)
+bool ApplyPageAudio(const mdlDataBase::PageAudio &audio, int speedPercent)
 {
     using Source = mdlDataBase::PageAudio::Source;
     switch (audio.source) {
     case Source::Unit:
-        if (audio.unitKey != g_state.DangQianYinPinHao) {
-            g_state.DangQianYinPinHao = audio.unitKey;
-            LoadPageAudio(audio.bytes, speedPercent);
-        }
-        break;
+        if (audio.unitKey == g_state.DangQianYinPinHao)
+            return false;
+        g_state.DangQianYinPinHao = audio.unitKey;
+        LoadPageAudio(audio.bytes, speedPercent);
+        return true;
     case Source::Own:
         g_state.DangQianYinPinHao.clear();
         LoadPageAudio(audio.bytes, speedPercent);
-        break;
+        return true;
     case Source::None:
         g_state.DangQianYinPinHao.clear();
-        break;
+        return false;
     }
+    return false;
 }
 
 int PlayUnit()

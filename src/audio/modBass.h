@@ -55,7 +55,8 @@ void LoadPageAudio(const QByteArray &bytes, int speedPercent);
 // A page change's audio by the key rule: a unit track is loaded only when its key differs
 // from the key loaded (or that is "要更换"); a page's own audio is loaded every time and
 // clears the key; a page with neither keeps the audio loaded before and clears the key.
-void ApplyPageAudio(const mdlDataBase::PageAudio &audio, int speedPercent);
+// True when audio was loaded (the stretch is then 0..0).
+bool ApplyPageAudio(const mdlDataBase::PageAudio &audio, int speedPercent);
 
 int PlayUnit();
 int StopUnit();

@@ -30,6 +30,7 @@ struct VideoPlayer::Worker
     bool quit = false;     // the thread ends
     bool playing = false;  // frames advance on the clock
     bool loop = false;     // the movie starts over at its end (the player's Loop when played)
+    bool finished = false; // it stopped by itself at its end: Play starts it over
     int seekTo = -1;       // a frame to show next, -1 for none
     bool redraw = false;   // convert the shown frame again (the size changed)
     QSize box;             // the widget's size
@@ -37,6 +38,7 @@ struct VideoPlayer::Worker
 
     std::atomic<int> frame{-1};           // FrameNum
     std::atomic<bool> playingFlag{false}; // Playing
+    bool soundDone = false;               // the sound track is all queued (the thread's own)
     std::thread thread;
 
     void run();
@@ -68,14 +70,15 @@ void VideoPlayer::Worker::present()
 
 void VideoPlayer::Worker::topUpSound()
 {
-    if (!sound)
+    if (!sound || soundDone)
         return;
     std::vector<std::int16_t> samples;
     while (bass::StreamPutData(soundChannel, nullptr, 0) < soundLeadBytes) {
         samples.clear();
         if (!sound->nextSamples(samples)) {
+            // The decoder stays: a seek, or playing again from the start, needs it.
             bass::StreamPutData(soundChannel, nullptr, bass::STREAMPROC_END);
-            sound.reset();
+            soundDone = true;
             return;
         }
         // Under the mutex, so a seek that emptied the queue never receives stale samples.
@@ -105,6 +108,7 @@ void VideoPlayer::Worker::run()
             lock.unlock();
             if (sound && !sound->seekSeconds(picture->frameSeconds(n)))
                 sound.reset();
+            soundDone = false;
             atEnd = !picture->seekToFrame(n);
             if (!atEnd)
                 present();
@@ -135,6 +139,7 @@ void VideoPlayer::Worker::run()
             lock.lock();
             playing = false;
             playingFlag = false;
+            finished = true;
             if (loop)
                 QMetaObject::invokeMethod(owner, [p = QPointer<VideoPlayer>(owner)] { if (p) { p->setFrameNum(0); p->Play(); } }, Qt::QueuedConnection);
             continue;
@@ -234,6 +239,7 @@ void VideoPlayer::setFrameNum(int frame)
         const std::lock_guard lock(m_worker->mutex);
         m_worker->seekTo = frame;
         m_worker->frame = frame;
+        m_worker->finished = false;
         // What was queued belongs to the old position.
         if (m_sound != 0)
             bass::ChannelSetPosition(m_sound, 0);
@@ -252,6 +258,14 @@ void VideoPlayer::Play()
 {
     if (!m_worker)
         return;
+    // After the end it plays from the start, as a vector movie does.
+    bool startOver = false;
+    {
+        const std::lock_guard lock(m_worker->mutex);
+        startOver = m_worker->finished;
+    }
+    if (startOver)
+        setFrameNum(0);
     {
         const std::lock_guard lock(m_worker->mutex);
         m_worker->playing = true;

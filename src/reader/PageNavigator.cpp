@@ -31,7 +31,7 @@ PageNavigator::PageNavigator(Context context, QObject *parent) : QObject(parent)
     connect(m_context.prefetcher, &PagePrefetcher::dropped, this, &PageNavigator::pageResized);
 }
 
-void PageNavigator::showPage(const QString &key)
+bool PageNavigator::showPage(const QString &key)
 {
     // A page change while a transition runs shows without animation: the running one ends
     // now, or it would finish on a page that is no longer the shown one.
@@ -39,8 +39,9 @@ void PageNavigator::showPage(const QString &key)
     DangQianShuYeHao() = key;
     pages::find(key);
     showPicture();
-    modBass::ApplyPageAudio(mdlDataBase::ChoosePageAudio(), m_context.speed());
+    const bool audioLoaded = modBass::ApplyPageAudio(mdlDataBase::ChoosePageAudio(), m_context.speed());
     prefetchNeighbours();
+    return audioLoaded;
 }
 
 void PageNavigator::showPicture()

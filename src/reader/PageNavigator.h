@@ -40,8 +40,9 @@ public:
 
     explicit PageNavigator(Context context, QObject *parent = nullptr);
 
-    // The page's own part of a page change: cursor, picture, audio.
-    void showPage(const QString &key);
+    // The page's own part of a page change: cursor, picture, audio. True when the page's
+    // audio was loaded (the stretch set before is gone with the audio it was in).
+    bool showPage(const QString &key);
     // TiaoDaoYe: turns to the page that carries the printed page number n.
     JumpResult jumpToPrintedPage(int n);
     // cmdFanYe_Click: one page back (0) or on (1); the first and the last page stay.

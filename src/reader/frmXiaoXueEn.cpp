@@ -169,12 +169,12 @@ void frmXiaoXueEn::muShuYeGengHuan(const QString &key)
     imgSound_Click();
     m_test->resetCounters();
     m_pointReading->pageChanged();
-    m_navigator->showPage(key);
+    const bool audioLoaded = m_navigator->showPage(key);
     m_regions->clear();
     JianLiDianDuQu();
     // After the new page has been painted, not before.
     QTimer::singleShot(0, this, &TrimWorkingSet);
-    emit pageChanged(key);
+    emit pageChanged(key, audioLoaded);
 }
 
 int frmXiaoXueEn::TiaoDaoYe(int n)
@@ -259,6 +259,7 @@ void frmXiaoXueEn::closeEvent(QCloseEvent *event)
         return;
     }
     m_stretch->stop();
+    emit sessionEnding();
     m_session->end(pages::current());
     event->accept();
 }

@@ -85,8 +85,12 @@ signals:
     void segmentedReadingRequested();
     // An item played by point-reading, for the segmented-reading and correction windows.
     void itemHandedOver(const korvana::reader::ItemInfo &item);
-    // Another page is shown, with its own audio (the stretch set before means nothing now).
-    void pageChanged(const QString &key);
+    // Another page is shown. `audioLoaded`: the page's audio was loaded, so the stretch set
+    // before (and the texts handed over with it) belong to audio that is gone.
+    void pageChanged(const QString &key, bool audioLoaded);
+    // The reader closes for good and the session ends: the windows around it go now, before
+    // the audio is released, and the program ends once the close is done.
+    void sessionEnding();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

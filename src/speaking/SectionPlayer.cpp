@@ -30,6 +30,11 @@ void SectionPlayer::stop()
     modBass::StopUnit();
 }
 
+void SectionPlayer::release()
+{
+    tmrMp3Stop.stop();
+}
+
 void SectionPlayer::tmrMp3Stop_Timer()
 {
     const float pos = modBass::UnitPosition();

@@ -20,6 +20,9 @@ public:
     void play(float from, float to);
     // Stops a running section (the unit stream with it); nothing when none runs.
     void stop();
+    // Another player has started the unit stream: the section ends without a word and the
+    // stream is left to play; nothing when none runs.
+    void release();
     bool isPlaying() const { return tmrMp3Stop.isActive(); }
 
     // One tick of the end check.

@@ -301,7 +301,20 @@ void frmFenDuanLangDu::setTexts(const QString &english, const QString &chinese)
 
 void frmFenDuanLangDu::setProgress(double fraction)
 {
-    setProgressTwips(fraction * m_bar.barWidth());
+    if (!m_sectionOwnsProgress)
+        setProgressTwips(fraction * m_bar.barWidth());
+}
+
+void frmFenDuanLangDu::stretchEnded()
+{
+    setProgress(1.0);
+}
+
+void frmFenDuanLangDu::unitAudioTakenOver()
+{
+    m_compare = false;
+    m_player->release();
+    m_sectionOwnsProgress = false;
 }
 
 void frmFenDuanLangDu::setFullReadingCheck(std::function<bool()> fullReadingRuns)
@@ -391,6 +404,7 @@ void frmFenDuanLangDu::cmdAB_Click()
     }
     const modBass::EngineState &s = modBass::state();
     const double length = static_cast<double>(s.DuanZhongDian - s.DuanQiDian);
+    m_sectionOwnsProgress = true;
     m_player->play(s.DuanQiDian + static_cast<float>(m_bar.startOffset(length)),
                    s.DuanQiDian + static_cast<float>(m_bar.endOffset(length)));
 }

@@ -44,16 +44,22 @@ public:
     ~frmFenDuanLangDu() override;
 
     // The reader hands over the clicked stretch (DuanQiDian, DuanZhongDian) with its item's
-    // English text and Chinese description. A page change that loads new audio hands over
-    // (0, 0) and empty texts.
+    // English text and Chinese description, at every point-read: caption, text and waveform
+    // always show one item.
     void setStretch(float start, float end, const QString &english, const QString &chinese);
     // A page change loaded new audio: the text and its tooltip are emptied and the stretch is
     // 0..0, so reading ends at once; the caption stays.
     void clearStretch();
     // The item's texts changed (a correction was saved or deleted).
     void setTexts(const QString &english, const QString &chinese);
-    // The reader's playback monitor moves the progress bar too: `fraction` of the stretch.
+    // The reader's playback monitor moves the progress bar too: `fraction` of the stretch,
+    // and the whole bar when the stretch has ended. While a section read here owns the bar
+    // (from 朗读 until the reader plays again) the reader's reports leave it alone.
     void setProgress(double fraction);
+    void stretchEnded();
+    // The reader has started a stretch (a click elsewhere, full reading, a test): a section
+    // being read and a comparison end, and the stream is left to the reader.
+    void unitAudioTakenOver();
     // Says whether a full-page reading runs; the recorder buttons refuse while it does.
     void setFullReadingCheck(std::function<bool()> fullReadingRuns);
     // The reader's page background, tiled over the window.
@@ -115,6 +121,7 @@ private:
     korvana::speaking::WaveformBuilder *m_waves;         // the stretch's waveform, off this thread
     std::function<bool()> m_fullReadingRuns;             // whether the reader reads the page
     bool m_compare = false;                              // play the recording after the section
+    bool m_sectionOwnsProgress = false;                  // the progress shows the section read last
     bool m_wavesStale = false;                           // the stretch changed while hidden
     QPixmap m_background;                                // tiled behind the controls
 };

@@ -4,6 +4,7 @@
 #include "AudioTestSupport.h"
 #include "TestVideos.h"
 
+#include "audio/AudioLibrary.h"
 #include "extras/MoviePlayer.h"
 #include "extras/VideoDecoder.h"
 #include "extras/VideoPlayer.h"
@@ -240,6 +241,49 @@ TEST(VideoPlayerTest, StoppedPlayerHoldsItsFrameAndShowsTheFrameSet)
     EXPECT_TRUE(player.shownImage().isNull());
     player.Play();
     EXPECT_FALSE(player.Playing());
+}
+
+// Seconds of device frames [from, to) in which the tone sounds, in 10 ms windows.
+double soundingSeconds(const DiskDevice &dev, std::int64_t from, std::int64_t to)
+{
+    constexpr std::int64_t window = 441;
+    int sounding = 0;
+    for (; from + window <= std::min(to, dev.frames()); from += window) {
+        float peak = 0;
+        for (std::int64_t f = from; f < from + window; ++f)
+            peak = std::max(peak, std::abs(dev.sample(f, 0)));
+        sounding += peak > 0.01f;
+    }
+    return sounding * 0.01;
+}
+
+TEST(VideoPlayerTest, PlayAfterTheEndStartsOverWithItsSound)
+{
+    DiskDevice dev(QString(), 23);
+    ASSERT_TRUE(dev.open());
+    VideoPlayer player;
+    player.resize(160, 120);
+    player.show();
+    ASSERT_TRUE(player.LoadMovie(0, QStringLiteral("clip"), makeVideo(videos().dir, flvRecipe(25))));
+    player.setLoop(false);
+    std::int64_t runStart[3] = {};
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        runStart[run - 1] = bass::diag::FramesMixed();
+        player.Play();
+        ASSERT_TRUE(waitFor([&] { const int f = frameShownIn(player.shownImage()); return f >= 0 && f < 10; }, 5000))
+            << "it plays from the first frames";
+        ASSERT_TRUE(waitFor([&] { return !player.Playing(); }, 5000));
+        EXPECT_EQ(player.FrameNum(), 24);
+        waitFor([] { return false; }, 300);
+    }
+    runStart[2] = bass::diag::FramesMixed();
+    dev.close();
+    // The second run sounds as long as the first: the tone of the whole second again.
+    const double first = soundingSeconds(dev, runStart[0], runStart[1]);
+    const double second = soundingSeconds(dev, runStart[1], runStart[2]);
+    EXPECT_GT(first, 0.5);
+    EXPECT_NEAR(second, first, 0.1);
 }
 
 TEST(VideoPlayerTest, TruncatedVideoPlaysWhatIsThereAndStops)

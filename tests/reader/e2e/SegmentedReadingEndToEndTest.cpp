@@ -125,34 +125,54 @@ protected:
         return m;
     }
 
+    // The page shown first (printed page 2) and a plain sentence of it with its own stretch,
+    // well over the one-second limit.
+    void findLongSentence(QJsonObject &book, QJsonObject &shown, QJsonObject &item)
+    {
+        book = m_run.inspect();
+        ASSERT_TRUE(book.value(QStringLiteral("loaded")).toBool());
+        const QJsonArray pages = book.value(QStringLiteral("pages")).toArray();
+        // With no page in the settings the reader opens printed page 2.
+        const qsizetype shownIndex = pageWithPrinted(pages, 2);
+        ASSERT_GE(shownIndex, 0) << "no page carries printed page 2";
+        shown = pages.at(shownIndex).toObject();
+        const QString shownKey = shown[QStringLiteral("书页号")].toString();
+        for (const QJsonValue &v : book.value(QStringLiteral("items")).toArray()) {
+            const QJsonObject it = v.toObject();
+            if (it[QStringLiteral("书页号")].toString() == shownKey
+                && it[QStringLiteral("点击执行")].toString() == QStringLiteral("播放录音")
+                && it[QStringLiteral("关联序号")].isNull() && it[QStringLiteral("英文")].isString()
+                && !it[QStringLiteral("英文")].toString().isEmpty()
+                && jsonNumber(it[QStringLiteral("音频终点")]) - jsonNumber(it[QStringLiteral("音频起点")]) > 1.5) {
+                item = it;
+                return;
+            }
+        }
+        FAIL() << "no sentence longer than 1.5 s on page " << shownKey.toStdString();
+    }
+
+    // Where the window settles once the window manager has placed it.
+    QRect settledPlace(const QString &window)
+    {
+        QRect place;
+        EXPECT_TRUE(waitUntil([&] {
+            const QRect a = windowRect(window);
+            QThread::msleep(300);
+            place = windowRect(window);
+            return a == place && place.width() > 100;
+        }, 20000));
+        return place;
+    }
+
     InstalledProgram m_run{korvana::test::builtPath(KORVANA_E2E_INSTALL_DIR)};
     DeviceOutput m_device{m_run.audioPath()};
 };
 
 TEST_F(SegmentedReadingEndToEnd, LongSentenceOpensTheWindowAndComparisonPlaysSectionThenRecording)
 {
-    const QJsonObject book = m_run.inspect();
-    ASSERT_TRUE(book.value(QStringLiteral("loaded")).toBool());
+    QJsonObject book, shown, item;
+    ASSERT_NO_FATAL_FAILURE(findLongSentence(book, shown, item));
     const QJsonArray pages = book.value(QStringLiteral("pages")).toArray();
-    // With no page in the settings the reader opens printed page 2.
-    const qsizetype shownIndex = pageWithPrinted(pages, 2);
-    ASSERT_GE(shownIndex, 0) << "no page carries printed page 2";
-    const QJsonObject shown = pages.at(shownIndex).toObject();
-    const QString shownKey = shown[QStringLiteral("书页号")].toString();
-
-    // A plain sentence of that page with its own stretch, well over the one-second limit.
-    QJsonObject item;
-    for (const QJsonValue &v : book.value(QStringLiteral("items")).toArray()) {
-        const QJsonObject it = v.toObject();
-        if (it[QStringLiteral("书页号")].toString() == shownKey && it[QStringLiteral("点击执行")].toString() == QStringLiteral("播放录音")
-            && it[QStringLiteral("关联序号")].isNull() && it[QStringLiteral("英文")].isString()
-            && !it[QStringLiteral("英文")].toString().isEmpty()
-            && jsonNumber(it[QStringLiteral("音频终点")]) - jsonNumber(it[QStringLiteral("音频起点")]) > 1.5) {
-            item = it;
-            break;
-        }
-    }
-    ASSERT_FALSE(item.isEmpty()) << "no sentence longer than 1.5 s on page " << shownKey.toStdString();
     const double from = jsonNumber(item[QStringLiteral("音频起点")]);
     const double to = jsonNumber(item[QStringLiteral("音频终点")]);
     const Pcm track = m_run.unitTrack(shown[QStringLiteral("单元音频号")].toString());
@@ -196,13 +216,8 @@ TEST_F(SegmentedReadingEndToEnd, LongSentenceOpensTheWindowAndComparisonPlaysSec
     EXPECT_NEAR(clicked->seconds(), stretch.seconds(), 0.03);
 
     // The window where the window manager put it, settled.
-    QRect place;
-    ASSERT_TRUE(waitUntil([&] {
-        const QRect a = windowRect(segmented);
-        QThread::msleep(300);
-        place = windowRect(segmented);
-        return a == place && place.width() > 100;
-    }, 20000));
+    const QRect place = settledPlace(segmented);
+    ASSERT_FALSE(HasFatalFailure());
     const QHash<QString, QRect> buttons = frmFenDuanLangDu::buttonGeometry();
     const auto buttonAt = [&](const char *name) { return buttons.value(QString::fromLatin1(name)).translated(place.topLeft()); };
     // The pointer rests on the window's top line of text, off the sentence, so its bubble
@@ -261,6 +276,57 @@ TEST_F(SegmentedReadingEndToEnd, LongSentenceOpensTheWindowAndComparisonPlaysSec
     std::cout << "largest difference from the captured samples " << worst << '\n';
     EXPECT_LT(worst, 0.002F) << "the recording is not played back as captured";
     EXPECT_EQ(m_run.process().state(), QProcess::Running);
+}
+
+// The correction window opened from segmented reading does not keep the program alive:
+// after 修正, closing the reader and answering 确定 end the process, and the diary ends
+// with the end of studying.
+TEST_F(SegmentedReadingEndToEnd, TheProgramEndsAfterTheCorrectionWindowWasOpened)
+{
+    QJsonObject book, shown, item;
+    ASSERT_NO_FATAL_FAILURE(findLongSentence(book, shown, item));
+    QRect win;
+    const QString reader = m_run.openReader(win);
+    ASSERT_FALSE(reader.isEmpty()) << "the reader window did not come up";
+    const ReaderScreen screen(win, book.value(QStringLiteral("pages")).toArray().first().toObject());
+
+    click(screen.itemCentre(shown, item));
+    QString segmented;
+    ASSERT_TRUE(waitUntil([&] { return !(segmented = windowsNamed(QStringLiteral("^ 分段朗读 - 共")).value(0)).isEmpty(); }, 30000))
+        << "the segmented-reading window did not open";
+    const QRect place = settledPlace(segmented);
+    ASSERT_FALSE(HasFatalFailure());
+    pointerTo(place.topLeft() + QPoint(place.width() / 2, 5));
+    const QString correctionTitle = QStringLiteral("^我有更好的翻译，我要改一改。$");
+    const QPoint correctionButton =
+        frmFenDuanLangDu::buttonGeometry().value(QStringLiteral("cmdXiuZheng")).translated(place.topLeft()).center();
+    ASSERT_TRUE(waitUntil([&] {
+        click(correctionButton);
+        return waitUntil([&] { return !windowsNamed(correctionTitle).isEmpty(); }, 3000);
+    }, 30000, 0)) << "修正 opened no correction window";
+
+    // Closing asks first; 确定 (the default, Return) ends the program.
+    const QString title = QStringLiteral("^小学英语点读$");
+    QString box;
+    ASSERT_TRUE(waitUntil([&] {
+        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), reader});
+        xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("alt+F4")});
+        return waitUntil([&] { return !(box = windowsNamed(title).value(0)).isEmpty(); }, 15000);
+    }, 40000, 0)) << "no exit question";
+    xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), box});
+    xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    const bool ended = m_run.process().waitForFinished(15000);
+    if (!ended)
+        screenshot(m_run.workPath(), QStringLiteral("after-exit.png"));
+    QStringList left;
+    if (!ended)
+        for (const QString &w : windowsNamed(QStringLiteral(".")))
+            left << windowName(w);
+    ASSERT_TRUE(ended) << "the program still runs after 确定; windows left: " << left.join(QStringLiteral(", ")).toStdString();
+    EXPECT_EQ(m_run.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(m_run.process().exitCode(), 0);
+    const QString diary = m_run.diaryOfTheDay();
+    EXPECT_TRUE(diary.endsWith(QStringLiteral("结束学习"))) << diary.toStdString();
 }
 
 } // namespace
