@@ -2,7 +2,10 @@
 // mdbtools' own command-line tools, so the test writer and the program's reader cannot agree
 // on a wrong format.
 
+#include "content/CorrectionStore.h"
+#include "content/DatabasePasswords.h"
 #include "content/JetDb.h"
+#include "content/ProgramEnv.h"
 #include "content/mdlDataBase.h"
 #include "content/mdlDesA.h"
 
@@ -11,6 +14,7 @@
 #include "TestFolder.h"
 
 #include <QFile>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -448,6 +452,75 @@ TEST_F(JetBookTest, AProtectedJetBookLoadsUnderOurKeyAndAnotherKeyIsNamedAsTheRe
             EXPECT_TRUE(mdlDataBase::LastLoadError().contains("another key")) << qPrintable(mdlDataBase::LastLoadError());
         }
     }
+}
+
+// The rows of our correction file as the sqlcipher command-line tool reads them.
+QStringList sqlcipherRows(const QString &path)
+{
+    QProcess p;
+    p.start(QStringLiteral("sqlcipher"), {path});
+    p.write(QStringLiteral("PRAGMA key = '%1';\nSELECT ID, 书页号, 原英文, 原中文描述, 英文, 中文描述, 坐标左, 音频起点 "
+                           "FROM 书页项目 ORDER BY ID;\n")
+                .arg(QString::fromLatin1(korvana::passwords::kCorrections))
+                .toUtf8());
+    p.closeWriteChannel();
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return {QStringLiteral("sqlcipher failed: ") + QString::fromUtf8(p.readAllStandardError())};
+    return QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
+TEST_F(JetBookTest, TheFirstSaveKeepsTheJetCorrectionsAsideAndCarriesEveryRowIntoOurFile)
+{
+    struct Case
+    {
+        const char *what;
+        qlonglong id;
+        QString page;
+        QStringList expected; // ID|书页号|原英文|原中文描述|英文|中文描述|坐标左|音频起点, by ID
+    };
+    const std::vector<Case> cases = {
+        {"a new item", 3, "2",
+         {"1|1|A cat.|一只猫|A dog.|一只狗|120|0.5", "2|10||||空|0|0.0", "3|2|orig|原|new|新|0|0.0"}},
+        {"an item the Jet file held", 1, "1",
+         {"1|1|A cat.|一只猫|new|新|0|0.0", "2|10||||空|0|0.0"}},
+    };
+    korvana::FakeClock clock(QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)));
+    korvana::setClock(&clock);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TestFolder dir;
+        JetTable t = jetCorrectionsTable();
+        t.rows.push_back({1, "1", "A cat.", "一只猫", "A dog.", "一只狗", 120, 0, 0, 0, 0.5f, 0});
+        t.rows.push_back({2, "10", QVariant(), QVariant(), QString(""), "空", QVariant(), QVariant(), QVariant(),
+                          QVariant(), QVariant(), QVariant()});
+        const QString xue = dir.file("korvana.xue");
+        ASSERT_TRUE(writeJetDatabase(xue, {t}, jetCorrectionOptions()));
+        expectReadableByMdbTools(xue, {"书页项目"}, {"一只狗", "空"});
+        QFile jet(xue);
+        ASSERT_TRUE(jet.open(QIODevice::ReadOnly));
+        const QByteArray jetBytes = jet.readAll();
+        jet.close();
+
+        korvana::CorrectionStore store(xue);
+        korvana::Correction held;
+        ASSERT_EQ(store.find(1, "1", &held), korvana::CorrectionStore::Result::Done);
+        EXPECT_EQ(held.english.toString(), "A dog.");
+        EXPECT_EQ(held.originalChinese.toString(), "一只猫");
+
+        ASSERT_EQ(store.save(c.id, c.page, "new", "新", "orig", "原"), korvana::CorrectionStore::Result::Done);
+        const QString aside = xue + ".jet-20260304-050607";
+        EXPECT_EQ(store.movedAsideTo(), aside);
+        QFile kept(aside);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), jetBytes);
+        EXPECT_EQ(korvana::databaseKind(xue), korvana::DatabaseKind::SqlCipher);
+        EXPECT_EQ(sqlcipherRows(xue), c.expected);
+
+        // The next save works on our file and moves nothing more.
+        ASSERT_EQ(store.save(c.id, c.page, "newer", "新", "x", "y"), korvana::CorrectionStore::Result::Done);
+        EXPECT_TRUE(store.movedAsideTo().isEmpty());
+    }
+    korvana::setClock(nullptr);
 }
 
 } // namespace
