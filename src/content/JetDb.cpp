@@ -101,33 +101,23 @@ QVariant decodeDecimal(const unsigned char *p, int scale)
     return static_cast<double>(negative ? -value : value);
 }
 
-JetFieldKind kindOf(int type)
+// The kind of a field type; nothing for a type the book model never uses (dates, GUIDs ...).
+std::optional<JetFieldKind> kindOf(int type)
 {
     switch (type) {
     case MDB_TEXT:
     case MDB_MEMO: return JetFieldKind::Text;
     case MDB_OLE:
     case MDB_BINARY: return JetFieldKind::Binary;
-    default: return JetFieldKind::Number;
-    }
-}
-
-bool knownType(int type)
-{
-    switch (type) {
+    case MDB_BOOL:
     case MDB_BYTE:
     case MDB_INT:
     case MDB_LONGINT:
     case MDB_FLOAT:
     case MDB_DOUBLE:
     case MDB_NUMERIC:
-    case MDB_MONEY:
-    case MDB_TEXT:
-    case MDB_MEMO:
-    case MDB_OLE:
-    case MDB_BINARY:
-    case MDB_BOOL: return true;
-    default: return false;
+    case MDB_MONEY: return JetFieldKind::Number;
+    default: return std::nullopt;
     }
 }
 
@@ -316,12 +306,6 @@ std::optional<RecordSet> JetDb::readTable(const QString &tableName,
         auto *c = static_cast<MdbColumn *>(g_ptr_array_index(table->columns, i));
         cols.push_back(c);
         names << QString::fromUtf8(c->name);
-        if (!knownType(c->col_type)) {
-            m_error = QStringLiteral("the field %1.%2 has a type this program does not read (%3)")
-                          .arg(tableName, names.last())
-                          .arg(c->col_type);
-            return std::nullopt;
-        }
     }
     for (const auto &[field, kind] : required) {
         int at = -1;
@@ -331,7 +315,7 @@ std::optional<RecordSet> JetDb::readTable(const QString &tableName,
             m_error = QStringLiteral("the field %1.%2 is missing").arg(tableName, field);
             return std::nullopt;
         }
-        if (kindOf(cols[at]->col_type) != kind) {
+        if (kindOf(cols[at]->col_type) != std::optional<JetFieldKind>(kind)) {
             m_error = QStringLiteral("the field %1.%2 is not %3").arg(tableName, field, kindName(kind));
             return std::nullopt;
         }
@@ -473,7 +457,20 @@ std::optional<RecordSet> JetDb::readTable(const QString &tableName,
                     row << QVariant(unwrapOleObject(bytes));
                 break;
             }
-            default: row << QVariant(); break;
+            case MDB_DATETIME: {
+                // Days since 1899-12-30, as the double it is stored as.
+                if (wrongSize(8))
+                    return std::nullopt;
+                const quint64 bits = get32(v) | (static_cast<quint64>(get32(v + 4)) << 32);
+                double value;
+                std::memcpy(&value, &bits, 8);
+                row << QVariant(value);
+                break;
+            }
+            default:
+                // A field the book model has no use for: its bytes as they are.
+                row << QVariant(QByteArray(reinterpret_cast<const char *>(v), v ? size : 0));
+                break;
             }
         }
         rows.push_back(std::move(row));

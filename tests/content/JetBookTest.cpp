@@ -230,7 +230,7 @@ TEST_F(JetBookTest, NumbersOfEveryWidthAndDecimalsReadExactly)
     t.name = "数";
     t.columns = {{"b", JetType::Byte},   {"i", JetType::Integer}, {"l", JetType::Long},
                  {"s", JetType::Single}, {"d", JetType::Double},  {"m", JetType::Decimal, false, 18, 2},
-                 {"w", JetType::Decimal, false, 28, 0}};
+                 {"w", JetType::Decimal, false, 28, 0}, {"t", JetType::DateTime}};
     struct Case
     {
         QVariantList values;
@@ -238,14 +238,14 @@ TEST_F(JetBookTest, NumbersOfEveryWidthAndDecimalsReadExactly)
         QString exported; // the decimal as mdb-export prints it
     };
     const std::vector<Case> cases = {
-        {{255, -32768, 2147483647, 3.4e38f, 0.1, "-12345678901234.56", "42"},
-         {255, -32768, 2147483647, double(3.4e38f), 0.1, -12345678901234.56, 42},
+        {{255, -32768, 2147483647, 3.4e38f, 0.1, "-12345678901234.56", "42", 45000.25},
+         {255, -32768, 2147483647, double(3.4e38f), 0.1, -12345678901234.56, 42, 45000.25},
          "-12345678901234.56"},
-        {{0, 32767, -2147483647 - 1, -1.5f, -1e-300, "0.05", "-9000000000000000000"},
-         {0, 32767, -2147483647LL - 1, -1.5, -1e-300, 0.05, -9000000000000000000LL},
+        {{0, 32767, -2147483647 - 1, -1.5f, -1e-300, "0.05", "-9000000000000000000", 0.0},
+         {0, 32767, -2147483647LL - 1, -1.5, -1e-300, 0.05, -9000000000000000000LL, 0.0},
          "0.05"},
-        {{QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()},
-         {QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()},
+        {{QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()},
+         {QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()},
          {}},
     };
     for (const Case &c : cases)
@@ -264,7 +264,7 @@ TEST_F(JetBookTest, NumbersOfEveryWidthAndDecimalsReadExactly)
     std::optional<RecordSet> rs = db.readTable("数", {});
     ASSERT_TRUE(rs) << qPrintable(db.lastError());
     ASSERT_EQ(rs->recordCount(), static_cast<int>(cases.size()));
-    const QStringList names = {"b", "i", "l", "s", "d", "m", "w"};
+    const QStringList names = {"b", "i", "l", "s", "d", "m", "w", "t"};
     rs->moveFirst();
     for (size_t row = 0; row < cases.size(); ++row, rs->moveNext()) {
         for (int col = 0; col < names.size(); ++col) {
@@ -397,6 +397,9 @@ TEST_F(JetBookTest, BadJetFilesFailWholeWithTheReason)
         {"a field of another type",
          withTables("othertype.mdb", [](auto &t) { t[0].columns[2].type = JetType::Text; }),
          "the field 书页.书页图 is not long binary"},
+        {"a field of a type the book never uses",
+         withTables("datetype.mdb", [](auto &t) { t[0].columns[1].type = JetType::DateTime; }),
+         "the field 书页.顺序 is not number"},
         {"cut inside a page", withBytes("cut1.mdb", whole.left(whole.size() - 1000)), "cut short"},
         {"cut at a page boundary", withBytes("cut2.mdb", whole.left(whole.size() / 4096 / 2 * 4096)), "damaged"},
         {"a Jet 3.0 file", withBytes("jet3.mdb", jet3), "Jet 3.0"},

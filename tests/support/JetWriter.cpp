@@ -107,6 +107,7 @@ int fixedSize(JetType type)
     case JetType::Long: return 4;
     case JetType::Single: return 4;
     case JetType::Double: return 8;
+    case JetType::DateTime: return 8;
     case JetType::Decimal: return 17;
     default: return 0;
     }
@@ -167,7 +168,8 @@ QByteArray encodeFixed(const JetColumn &column, const QVariant &v)
         append32(out, bits);
         break;
     }
-    case JetType::Double: {
+    case JetType::Double:
+    case JetType::DateTime: {
         const double d = v.toDouble();
         quint64 bits;
         std::memcpy(&bits, &d, 8);

@@ -21,6 +21,7 @@ enum class JetType : unsigned char {
     Long = 0x04,    // 32 bits
     Single = 0x06,
     Double = 0x07,
+    DateTime = 0x08, // days since 1899-12-30, as a double
     Text = 0x0A,
     LongBinary = 0x0B, // an OLE object field
     Memo = 0x0C,
