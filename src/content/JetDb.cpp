@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -131,6 +132,51 @@ QString kindName(JetFieldKind kind)
     return {};
 }
 
+// Page n of the file, deciphered with RC4 under the database key when the pages are
+// enciphered; empty when the file has no such page.
+QByteArray readPage(QFile &file, quint32 n, quint32 databaseKey)
+{
+    if (!file.seek(static_cast<qint64>(n) * kPageSize))
+        return {};
+    QByteArray page = file.read(kPageSize);
+    if (page.size() != kPageSize)
+        return {};
+    if (n != 0 && databaseKey != 0) {
+        const quint32 k = databaseKey ^ n;
+        const unsigned char key[4] = {static_cast<unsigned char>(k), static_cast<unsigned char>(k >> 8),
+                                      static_cast<unsigned char>(k >> 16), static_cast<unsigned char>(k >> 24)};
+        rc4(key, 4, reinterpret_cast<unsigned char *>(page.data()), kPageSize);
+    }
+    return page;
+}
+
+// Whether a usage map (a type byte, then a first page and a bitmap, or page pointers) is one
+// the library walks without reading past it: a map of type 0 needs its first page.
+bool usageMapWalkable(const unsigned char *map, size_t size)
+{
+    return size >= 1 && (map[0] != 0 || size >= 5);
+}
+
+// The same check for the usage map of the table defined on page `definition`, read straight
+// from the file, before the library walks it (it does so for the catalogue as it opens).
+bool usageMapWalkable(QFile &file, quint32 definition, quint32 databaseKey)
+{
+    const QByteArray tdef = readPage(file, definition, databaseKey);
+    if (tdef.isEmpty() || tdef[0] != 0x02)
+        return false;
+    const quint32 pointer = get32(reinterpret_cast<const unsigned char *>(tdef.constData()) + 55);
+    const QByteArray holder = readPage(file, pointer >> 8, databaseKey);
+    if (holder.isEmpty())
+        return false;
+    const auto *p = reinterpret_cast<const unsigned char *>(holder.constData());
+    const int row = static_cast<int>(pointer & 0xFF);
+    if (row >= static_cast<int>(get16(p + kRowCountOffset)) || kRowCountOffset + 2 + 2 * (row + 1) > kPageSize)
+        return false;
+    const int start = static_cast<int>(get16(p + kRowCountOffset + 2 + 2 * row) & kRowOffsetMask);
+    const int end = row == 0 ? kPageSize : static_cast<int>(get16(p + kRowCountOffset + 2 * row) & kRowOffsetMask);
+    return start < end && end <= kPageSize && usageMapWalkable(p + start, static_cast<size_t>(end - start));
+}
+
 struct TableCloser
 {
     void operator()(MdbTableDef *t) const { mdb_free_tabledef(t); }
@@ -211,6 +257,7 @@ bool JetDb::open(const QString &path, const QString &password)
     QByteArray header = f.read(kPageSize);
     const qint64 size = f.size();
     f.close();
+    m_fileSize = size;
     const DatabaseKind kind = databaseKindOf(header);
     if (kind != DatabaseKind::Jet4) {
         m_error = QStringLiteral("the file is %1, not a Jet 4.0 database").arg(describeKind(kind));
@@ -245,6 +292,13 @@ bool JetDb::open(const QString &path, const QString &password)
         return false;
     }
     m_encrypted = get32(h + 0x3E) != 0;
+    {
+        QFile pages(path);
+        if (!pages.open(QIODevice::ReadOnly) || !usageMapWalkable(pages, 2, get32(h + 0x3E))) {
+            m_error = QStringLiteral("the catalogue of the Jet database is damaged");
+            return false;
+        }
+    }
 
     auto handle = std::make_unique<Handle>();
     handle->mdb = mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS);
@@ -295,6 +349,10 @@ std::optional<RecordSet> JetDb::readTable(const QString &tableName,
         return std::nullopt;
     }
     std::unique_ptr<MdbTableDef, TableCloser> table(mdb_read_table(entry));
+    if (table && !usageMapWalkable(table->usage_map, table->map_sz)) {
+        m_error = QStringLiteral("the page map of table %1 is damaged").arg(tableName);
+        return std::nullopt;
+    }
     if (!table || !mdb_read_columns(table.get())) {
         m_error = QStringLiteral("the definition of table %1 cannot be read").arg(tableName);
         return std::nullopt;
@@ -325,7 +383,8 @@ std::optional<RecordSet> JetDb::readTable(const QString &tableName,
         single[i] = singleFields.contains(names[i], Qt::CaseInsensitive);
 
     std::vector<QVariantList> rows;
-    rows.reserve(table->num_rows);
+    // The row count is the file's word: reserved only as far as the file could hold rows.
+    rows.reserve(std::min<size_t>(table->num_rows, static_cast<size_t>(m_fileSize / 16)));
     std::vector<MdbField> fields(columns + 1);
     std::vector<unsigned char> chunk(kPageSize * 2);
     mdb_rewind_table(table.get());
@@ -433,7 +492,7 @@ std::optional<RecordSet> JetDb::readTable(const QString &tableName,
                 std::memcpy(header, v, kLongValueHeader);
                 const quint32 length = get32(header) & 0x3FFFFFFF;
                 QByteArray bytes;
-                bytes.reserve(length);
+                bytes.reserve(static_cast<qsizetype>(std::min<qint64>(length, m_fileSize)));
                 c->bind_ptr = chunk.data();
                 c->cur_value_start = f.start;
                 c->cur_value_len = size;

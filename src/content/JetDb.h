@@ -68,6 +68,7 @@ private:
     std::unique_ptr<Handle> m_handle; // the open library handle
     QString m_error;                  // why the last operation failed
     bool m_encrypted = false;         // pages enciphered
+    qint64 m_fileSize = 0;            // bytes of the open file, the bound of anything it claims
 };
 
 // The bytes an OLE object field carries: the file inside an Access OLE object wrapper (the

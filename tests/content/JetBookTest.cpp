@@ -371,6 +371,37 @@ TEST_F(JetBookTest, BadJetFilesFailWholeWithTheReason)
         EXPECT_TRUE(writeFile(path, bytes));
         return path;
     };
+    // The same book with plain pages, patched where the library would walk off its data.
+    const QString plainGood = folder.file("plain.mdb");
+    ASSERT_TRUE(writeJetBook(plainGood, b.pages, b.items, b.audio, jetBookOptions(false)));
+    QFile pf(plainGood);
+    ASSERT_TRUE(pf.open(QIODevice::ReadOnly));
+    const QByteArray plainWhole = pf.readAll();
+    pf.close();
+    const auto patched = [&](const QString &name, const std::function<void(QByteArray &)> &patch) {
+        QByteArray bytes = plainWhole;
+        patch(bytes);
+        const QString path = folder.file(name);
+        EXPECT_TRUE(writeFile(path, bytes));
+        return path;
+    };
+    const auto put16 = [](QByteArray &b, qsizetype at, int v) {
+        b[at] = char(v & 0xFF);
+        b[at + 1] = char((v >> 8) & 0xFF);
+    };
+    // The writer keeps every table's usage maps as rows of page 3 (two per table, the
+    // catalogue's first) and the first user table's definition on page 4.
+    const auto shortMap = [&](int row) {
+        return [&, row](QByteArray &b) {
+            // The row shrunk to two bytes: a map of type 0 without its first page.
+            const qsizetype page = 3 * 4096;
+            const auto at16 = [&](qsizetype at) { return (uchar(b[at]) | (uchar(b[at + 1]) << 8)) & 0x1FFF; };
+            const int end = row == 0 ? 4096 : at16(page + 14 + 2 * (row - 1));
+            put16(b, page + 14 + 2 * row, end - 2);
+            b[page + end - 2] = 0;
+        };
+    };
+
     QByteArray jet3 = whole, ace = whole;
     jet3[0x14] = 0;
     ace.replace(4, 15, "Standard ACE DB");
@@ -402,6 +433,15 @@ TEST_F(JetBookTest, BadJetFilesFailWholeWithTheReason)
          "the field 书页.顺序 is not number"},
         {"cut inside a page", withBytes("cut1.mdb", whole.left(whole.size() - 1000)), "cut short"},
         {"cut at a page boundary", withBytes("cut2.mdb", whole.left(whole.size() / 4096 / 2 * 4096)), "damaged"},
+        {"a catalogue whose page map is cut", patched("catalogmap.mdb", shortMap(0)), "catalogue of the Jet database is damaged"},
+        {"a table whose page map is cut", patched("tablemap.mdb", shortMap(2)), "page map of table 书页 is damaged"},
+        {"a table claiming four billion rows",
+         patched("rows.mdb",
+                 [&](QByteArray &b) {
+                     put16(b, 4 * 4096 + 16, 0);
+                     put16(b, 4 * 4096 + 18, 0xF600);
+                 }),
+         "damaged"},
         {"a Jet 3.0 file", withBytes("jet3.mdb", jet3), "Jet 3.0"},
         {"an Access 2007 file", withBytes("book.accdb", ace), "Access 2007"},
         {"another database password",
