@@ -118,11 +118,6 @@ bool isFixed(JetType type)
     return fixedSize(type) > 0;
 }
 
-bool isLong(JetType type)
-{
-    return type == JetType::Memo || type == JetType::LongBinary;
-}
-
 // A decimal's 17 bytes: a sign byte, then the unscaled magnitude as four 32-bit words, most
 // significant word first, each word little-endian.
 QByteArray encodeDecimal(const QString &text, int scale)
@@ -132,7 +127,7 @@ QByteArray encodeDecimal(const QString &text, int scale)
     if (negative || digits.startsWith('+'))
         digits.remove(0, 1);
     QString whole = digits, fraction;
-    if (const int dot = digits.indexOf('.'); dot >= 0) {
+    if (const qsizetype dot = digits.indexOf('.'); dot >= 0) {
         whole = digits.left(dot);
         fraction = digits.mid(dot + 1);
     }
@@ -230,7 +225,7 @@ public:
         m_nextPage += static_cast<quint32>(pieces);
         for (qsizetype i = 0; i < pieces; ++i) {
             QByteArray row;
-            append32(row, i + 1 < pieces ? (first + i + 1) << 8 : 0);
+            append32(row, i + 1 < pieces ? (first + static_cast<quint32>(i) + 1) << 8 : 0);
             row += bytes.mid(i * chunk, chunk);
             if (!writePage(first + static_cast<quint32>(i), longValuePage(row)))
                 return false;
@@ -247,10 +242,10 @@ private:
         QByteArray page(kPageSize, '\0');
         page[0] = 0x01;
         page[1] = 0x01;
-        put16(page, 2, kPageSize - kDataHeader - 2 - row.size());
+        put16(page, 2, static_cast<quint32>(kPageSize - kDataHeader - 2 - row.size()));
         std::memcpy(page.data() + 4, "LVAL", 4);
         put16(page, 12, 1);
-        put16(page, 14, kPageSize - row.size());
+        put16(page, 14, static_cast<quint32>(kPageSize - row.size()));
         std::memcpy(page.data() + kPageSize - row.size(), row.constData(), row.size());
         return page;
     }
@@ -310,7 +305,7 @@ bool packRow(Writer &w, const JetTable &table, const QVariantList &values, QByte
     append16(row, columns);
     row += fixed;
     row += variable;
-    append16(row, 2 + fixedLength + variable.size()); // end of the variable data
+    append16(row, static_cast<quint32>(2 + fixedLength + variable.size())); // end of the variable data
     for (auto it = varOffsets.rbegin(); it != varOffsets.rend(); ++it)
         append16(row, *it);
     append16(row, static_cast<quint32>(varOffsets.size()));
@@ -659,10 +654,10 @@ QByteArray oleWrapped(const QByteArray &file, const QByteArray &className, const
     append16(header, 0x1C15);
     append16(header, 0); // length, set below
     append32(header, 2);
-    append16(header, name.size() + 1);
-    append16(header, klass.size() + 1);
+    append16(header, static_cast<quint32>(name.size() + 1));
+    append16(header, static_cast<quint32>(klass.size() + 1));
     append16(header, 20);
-    append16(header, 20 + name.size() + 1);
+    append16(header, static_cast<quint32>(20 + name.size() + 1));
     append32(header, 0xFFFFFFFFu);
     header += name + '\0' + klass + '\0';
     put16(header, 2, static_cast<quint32>(header.size()));
