@@ -229,19 +229,23 @@ int main(int argc, char **argv)
         seed("jet_file", QStringLiteral("plain"), plain);
         seed("jet_file", QStringLiteral("enciphered"), enciphered);
         seed("jet_file", QStringLiteral("cut"), plain.left(plain.size() - 5000));
-        // The writer keeps the usage maps as rows of page 3, two per table, the catalogue's first.
+        // The writer keeps the usage maps as rows of page 3, two per table, the catalogue's
+        // first; an empty row is a map of no bytes (for the catalogue: its free-space map's
+        // row, emptied and named as its usage map on its definition page, page 2).
         const auto at16 = [](const QByteArray &b, qsizetype at) { return uchar(b[at]) | (uchar(b[at + 1]) << 8); };
         const auto put16 = [](QByteArray &b, qsizetype at, int v) {
             b[at] = char(v & 0xFF);
             b[at + 1] = char((v >> 8) & 0xFF);
         };
-        for (const int row : {0, 2}) {
+        for (const int row : {1, 2}) {
             QByteArray b = plain;
             const qsizetype mapPage = 3 * 4096;
-            const int end = row == 0 ? 4096 : (at16(b, mapPage + 14 + 2 * (row - 1)) & 0x1FFF);
-            put16(b, mapPage + 14 + 2 * row, end - 2);
-            b[mapPage + end - 2] = 0;
-            seed("jet_file", QStringLiteral("map-cut-%1").arg(row), b);
+            put16(b, mapPage + 14 + 2 * row, at16(b, mapPage + 14 + 2 * (row - 1)) & 0x1FFF);
+            if (row == 1) {
+                put16(b, 2 * 4096 + 55, (3 << 8) | row);
+                put16(b, 2 * 4096 + 57, 0);
+            }
+            seed("jet_file", row == 1 ? QStringLiteral("catalogue-map-empty") : QStringLiteral("table-map-empty"), b);
         }
         QByteArray rows = plain;
         put16(rows, 4 * 4096 + 18, 0xF600); // the first table's row count

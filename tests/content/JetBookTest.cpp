@@ -385,20 +385,23 @@ TEST_F(JetBookTest, BadJetFilesFailWholeWithTheReason)
         EXPECT_TRUE(writeFile(path, bytes));
         return path;
     };
-    const auto put16 = [](QByteArray &b, qsizetype at, int v) {
-        b[at] = char(v & 0xFF);
-        b[at + 1] = char((v >> 8) & 0xFF);
+    const auto put16 = [](QByteArray &file, qsizetype at, int v) {
+        file[at] = char(v & 0xFF);
+        file[at + 1] = char((v >> 8) & 0xFF);
     };
     // The writer keeps every table's usage maps as rows of page 3 (two per table, the
-    // catalogue's first) and the first user table's definition on page 4.
-    const auto shortMap = [&](int row) {
-        return [&, row](QByteArray &b) {
-            // The row shrunk to two bytes: a map of type 0 without its first page.
+    // catalogue's first), the catalogue's definition on page 2 and the first user table's on
+    // page 4. An empty row there is a page map of no bytes, which the library itself would
+    // read past.
+    const auto emptyMap = [&](int row, bool catalogue) {
+        return [&, row, catalogue](QByteArray &file) {
             const qsizetype page = 3 * 4096;
-            const auto at16 = [&](qsizetype at) { return (uchar(b[at]) | (uchar(b[at + 1]) << 8)) & 0x1FFF; };
-            const int end = row == 0 ? 4096 : at16(page + 14 + 2 * (row - 1));
-            put16(b, page + 14 + 2 * row, end - 2);
-            b[page + end - 2] = 0;
+            const auto at16 = [&](qsizetype at) { return (uchar(file[at]) | (uchar(file[at + 1]) << 8)) & 0x1FFF; };
+            put16(file, page + 14 + 2 * row, row == 0 ? 4096 : at16(page + 14 + 2 * (row - 1)));
+            if (catalogue) { // the catalogue's usage map pointer at offset 55 of its definition
+                put16(file, 2 * 4096 + 55, (3 << 8) | row);
+                put16(file, 2 * 4096 + 57, 0);
+            }
         };
     };
 
@@ -433,13 +436,15 @@ TEST_F(JetBookTest, BadJetFilesFailWholeWithTheReason)
          "the field 书页.顺序 is not number"},
         {"cut inside a page", withBytes("cut1.mdb", whole.left(whole.size() - 1000)), "cut short"},
         {"cut at a page boundary", withBytes("cut2.mdb", whole.left(whole.size() / 4096 / 2 * 4096)), "damaged"},
-        {"a catalogue whose page map is cut", patched("catalogmap.mdb", shortMap(0)), "catalogue of the Jet database is damaged"},
-        {"a table whose page map is cut", patched("tablemap.mdb", shortMap(2)), "page map of table 书页 is damaged"},
+        {"a catalogue whose page map is empty", patched("catalogmap.mdb", emptyMap(1, true)),
+         "catalogue of the Jet database is damaged"},
+        {"a table whose page map is empty", patched("tablemap.mdb", emptyMap(2, false)),
+         "page map of table 书页 is damaged"},
         {"a table claiming four billion rows",
          patched("rows.mdb",
-                 [&](QByteArray &b) {
-                     put16(b, 4 * 4096 + 16, 0);
-                     put16(b, 4 * 4096 + 18, 0xF600);
+                 [&](QByteArray &file) {
+                     put16(file, 4 * 4096 + 16, 0);
+                     put16(file, 4 * 4096 + 18, 0xF600);
                  }),
          "damaged"},
         {"a Jet 3.0 file", withBytes("jet3.mdb", jet3), "Jet 3.0"},
