@@ -1,6 +1,8 @@
 // Writes the seed corpus of every fuzz target into the folder given (one subfolder per
 // target): a few valid and nearly valid inputs each, made here so that no binary input
 // lives in the repository.
+#include "JetWriter.h"
+
 #include "content/ProgramEnv.h"
 #include "content/SwfFile.h"
 #include "records/StudyRecords.h"
@@ -195,6 +197,59 @@ int main(int argc, char **argv)
         seed("swf_file", QStringLiteral("plain"), movie.bytes());
         seed("swf_file", QStringLiteral("compressed"), movie.bytes(true));
         seed("swf_file", QStringLiteral("cut"), movie.bytes().left(40));
+    }
+    // A small Jet 4.0 book of our test writer's, plain and with enciphered pages, and plain
+    // copies patched where the library would walk off its data: page maps cut short (the
+    // catalogue's, then the first table's) and a row count beyond the file.
+    {
+        using namespace korvana::test;
+        korvana::test::PageRow page;
+        page.key = QStringLiteral("1");
+        page.order = 1;
+        page.picture = QByteArray(9000, 'p');
+        page.unitAudioKey = QStringLiteral("U1");
+        korvana::test::ItemRow item;
+        item.id = 1;
+        item.page = page.key;
+        item.english = QString(200, QLatin1Char('e'));
+        const QString path = g_root.filePath(QStringLiteral("jet.mdb"));
+        QByteArray plain, enciphered;
+        for (const bool encrypt : {false, true}) {
+            if (!writeJetBook(path, {page}, {item}, {{QStringLiteral("U1"), QByteArray(20000, 'a')}},
+                              jetBookOptions(encrypt))) {
+                std::fprintf(stderr, "cannot write the Jet seed\n");
+                return 1;
+            }
+            QFile f(path);
+            f.open(QIODevice::ReadOnly);
+            (encrypt ? enciphered : plain) = f.readAll();
+            f.close();
+            QFile::remove(path);
+        }
+        seed("jet_file", QStringLiteral("plain"), plain);
+        seed("jet_file", QStringLiteral("enciphered"), enciphered);
+        seed("jet_file", QStringLiteral("cut"), plain.left(plain.size() - 5000));
+        // The writer keeps the usage maps as rows of page 3, two per table, the catalogue's
+        // first; an empty row is a map of no bytes (for the catalogue: its free-space map's
+        // row, emptied and named as its usage map on its definition page, page 2).
+        const auto at16 = [](const QByteArray &b, qsizetype at) { return uchar(b[at]) | (uchar(b[at + 1]) << 8); };
+        const auto put16 = [](QByteArray &b, qsizetype at, int v) {
+            b[at] = char(v & 0xFF);
+            b[at + 1] = char((v >> 8) & 0xFF);
+        };
+        for (const int row : {1, 2}) {
+            QByteArray b = plain;
+            const qsizetype mapPage = 3 * 4096;
+            put16(b, mapPage + 14 + 2 * row, at16(b, mapPage + 14 + 2 * (row - 1)) & 0x1FFF);
+            if (row == 1) {
+                put16(b, 2 * 4096 + 55, (3 << 8) | row);
+                put16(b, 2 * 4096 + 57, 0);
+            }
+            seed("jet_file", row == 1 ? QStringLiteral("catalogue-map-empty") : QStringLiteral("table-map-empty"), b);
+        }
+        QByteArray rows = plain;
+        put16(rows, 4 * 4096 + 18, 0xF600); // the first table's row count
+        seed("jet_file", QStringLiteral("rows-beyond-the-file"), rows);
     }
     for (const QString &name : g_root.entryList({QStringLiteral("*")}, QDir::Dirs | QDir::NoDotAndDotDot))
         if (QDir(g_root.filePath(name)).isEmpty()) {

@@ -2,6 +2,8 @@
 
 #include "content/BookSchema.h"
 #include "content/DatabasePasswords.h"
+#include "content/JetBook.h"
+#include "content/JetDb.h"
 #include "content/ProgramEnv.h"
 #include "content/SqlCipherDb.h"
 
@@ -99,10 +101,16 @@ bool hasTable(SqlCipherDb &db)
     return r && r->value(QStringLiteral("n")).toLongLong() > 0;
 }
 
-// Moves the file and the journals that belong to it to a free name beside it.
-bool moveAside(const QString &path, QString *movedTo)
+bool isJet(const QString &path)
 {
-    const QString base = CorrectionStore::asideName(path, clock().now());
+    return databaseKind(path) == DatabaseKind::Jet4;
+}
+
+// Moves the file and the journals that belong to it to a free name beside it.
+bool moveAside(const QString &path, QString *movedTo, bool jet = false)
+{
+    const QString base = jet ? CorrectionStore::jetAsideName(path, clock().now())
+                             : CorrectionStore::asideName(path, clock().now());
     QString target = base;
     for (int n = 2; QFileInfo::exists(target) || QFileInfo::exists(target + QStringLiteral("-journal")); ++n)
         target = base + QLatin1Char('-') + QString::number(n);
@@ -138,6 +146,76 @@ QString CorrectionStore::asideName(const QString &path, const QDateTime &when)
     return path + QStringLiteral(".damaged-") + when.toString(QStringLiteral("yyyyMMdd-HHmmss"));
 }
 
+QString CorrectionStore::jetAsideName(const QString &path, const QDateTime &when)
+{
+    return path + QStringLiteral(".jet-") + when.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+}
+
+bool CorrectionStore::replaceJetFile()
+{
+    if (!isJet(m_path))
+        return true;
+    // Every row of the Jet file, whole; a file that cannot be read whole is kept aside as it
+    // is, and the new file starts empty.
+    std::vector<QVariantList> rows;
+    if (std::optional<RecordSet> jet = jetbook::readCorrections(m_path, nullptr)) {
+        const QStringList fields = {QStringLiteral("ID"),     QStringLiteral("书页号"),   QStringLiteral("原英文"),
+                                    QStringLiteral("原中文描述"), QStringLiteral("英文"),     QStringLiteral("中文描述"),
+                                    QStringLiteral("坐标左"), QStringLiteral("坐标上"),   QStringLiteral("坐标宽"),
+                                    QStringLiteral("坐标高"), QStringLiteral("音频起点"), QStringLiteral("音频终点")};
+        for (jet->moveFirst(); !jet->eof(); jet->moveNext()) {
+            QVariantList row;
+            for (int i = 0; i < fields.size(); ++i) {
+                QVariant v = jet->value(fields[i]);
+                // Numbers the file leaves out or null keep the content's values, as 0 says.
+                if (i >= 6 && !v.isValid())
+                    v = 0;
+                else if (v.typeId() == QMetaType::Float)
+                    v = static_cast<double>(v.toFloat());
+                row << v;
+            }
+            rows.push_back(row);
+        }
+    }
+    // Our file is written whole beside the Jet file first, then takes its place.
+    const QString fresh = m_path + QStringLiteral(".new");
+    QFile::remove(fresh);
+    {
+        SqlCipherDb db;
+        if (!db.open(fresh, key(), SqlCipherDb::Mode::Create) || !makeDurable(db))
+            return false;
+        const bool ok = inTransaction(db, [&] {
+            if (!schema::createCorrectionTables(db))
+                return false;
+            for (const QVariantList &row : rows) {
+                if (!db.execute(QStringLiteral("INSERT INTO 书页项目 (ID, 书页号, 原英文, 原中文描述, 英文, 中文描述,"
+                                               " 坐标左, 坐标上, 坐标宽, 坐标高, 音频起点, 音频终点)"
+                                               " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)"),
+                                row))
+                    return false;
+            }
+            return true;
+        });
+        db.close();
+        if (!ok) {
+            QFile::remove(fresh);
+            return false;
+        }
+    }
+    if (!moveAside(m_path, &m_movedAside, true)) {
+        QFile::remove(fresh);
+        return false;
+    }
+    if (!QFile::rename(fresh, m_path)) {
+        // Put the Jet file back rather than leave no correction file at all.
+        QFile::rename(m_movedAside, m_path);
+        m_movedAside.clear();
+        QFile::remove(fresh);
+        return false;
+    }
+    return true;
+}
+
 bool CorrectionStore::writable() const
 {
     return fileAccess(m_path) == FileAccess::Writable;
@@ -148,6 +226,21 @@ CorrectionStore::Result CorrectionStore::find(qlonglong id, const QString &page,
     const FileAccess access = fileAccess(m_path);
     if (access == FileAccess::Missing || access == FileAccess::Unusable)
         return Result::Failed;
+    if (isJet(m_path)) {
+        const std::optional<RecordSet> rows = jetbook::readCorrections(m_path, nullptr);
+        if (!rows)
+            return Result::Failed;
+        RecordSet all = *rows;
+        for (all.moveFirst(); !all.eof(); all.moveNext()) {
+            if (all.value(QStringLiteral("ID")).toLongLong() == id
+                && all.value(QStringLiteral("书页号")).toString() == page) {
+                if (out)
+                    *out = toCorrection(all);
+                return Result::Done;
+            }
+        }
+        return Result::NoRow;
+    }
     // A writable file is opened for writing so that a journal left by a crash is rolled back.
     SqlCipherDb db;
     if (!db.open(m_path, key(), access == FileAccess::Writable ? SqlCipherDb::Mode::ReadWrite
@@ -173,6 +266,8 @@ CorrectionStore::Result CorrectionStore::save(qlonglong id, const QString &page,
     m_movedAside.clear();
     const FileAccess access = fileAccess(m_path);
     if (access == FileAccess::Unusable || access == FileAccess::ReadOnly)
+        return Result::Failed;
+    if (access == FileAccess::Writable && !replaceJetFile())
         return Result::Failed;
 
     SqlCipherDb db;
@@ -210,7 +305,8 @@ CorrectionStore::Result CorrectionStore::save(qlonglong id, const QString &page,
 
 CorrectionStore::Result CorrectionStore::remove(qlonglong id, const QString &page, Correction *removed)
 {
-    if (fileAccess(m_path) != FileAccess::Writable)
+    m_movedAside.clear();
+    if (fileAccess(m_path) != FileAccess::Writable || !replaceJetFile())
         return Result::Failed;
     SqlCipherDb db;
     bool damaged = false;

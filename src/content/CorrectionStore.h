@@ -4,6 +4,8 @@
 // and closes it again, so a crash or a power loss during a save leaves either the old row or
 // the new one. A file that is damaged or keyed with another password is never overwritten:
 // the next save moves it aside under a name that says so and starts a fresh file.
+// A Jet 4.0 file (made by the Windows program) is read as it is; the first save or delete
+// writes our file with every row it held and keeps the Jet file aside.
 
 #include <QDateTime>
 #include <QString>
@@ -55,13 +57,20 @@ public:
     // original texts to restore). NoRow when there was none.
     Result remove(qlonglong id, const QString &page, Correction *removed = nullptr);
 
-    // Where the last save moved a damaged file to; empty when it moved none.
+    // Where the last save or delete moved a damaged or Jet file to; empty when it moved none.
     QString movedAsideTo() const { return m_movedAside; }
 
     // The name a damaged file at `path` is moved to: "<path>.damaged-YYYYMMDD-HHMMSS".
     static QString asideName(const QString &path, const QDateTime &when);
+    // The name a Jet file at `path` is kept under once our file replaces it:
+    // "<path>.jet-YYYYMMDD-HHMMSS".
+    static QString jetAsideName(const QString &path, const QDateTime &when);
 
 private:
+    // Replaces a Jet file by our file with the same rows, keeping the Jet file aside. True
+    // when the file is ours afterwards (at once when it was no Jet file).
+    bool replaceJetFile();
+
     QString m_path;       // the correction database file, korvana.xue
     QString m_movedAside; // the name the last save moved a damaged file to
 };

@@ -2,10 +2,13 @@
 
 #include "content/BookSchema.h"
 #include "content/DatabasePasswords.h"
+#include "content/JetBook.h"
+#include "content/JetDb.h"
 #include "content/ProgramEnv.h"
 #include "content/SqlCipherDb.h"
 #include "content/mdlDesA.h"
 
+#include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 
@@ -51,18 +54,26 @@ QVariant asItemNumber(const QString &field, double value)
     return static_cast<qlonglong>(std::llround(value));
 }
 
-void applyCorrections(const QString &file)
+// The rows of a correction file: a Jet file made for the Windows program, or ours.
+std::optional<RecordSet> readCorrectionRows(const QString &file)
 {
+    if (file.isEmpty())
+        return std::nullopt;
+    if (korvana::databaseKind(file) == korvana::DatabaseKind::Jet4)
+        return korvana::jetbook::readCorrections(file, nullptr);
     // A writable file is opened for writing, so that the journal of a save cut short by a
     // crash is rolled back here instead of hiding every correction from a read-only reader.
     SqlCipherDb db;
     const SqlCipherDb::Mode mode = QFileInfo(file).isWritable() ? SqlCipherDb::Mode::ReadWrite
                                                                 : SqlCipherDb::Mode::ReadOnly;
-    if (file.isEmpty() || !db.open(file, QByteArray(korvana::passwords::kCorrections), mode))
-        return;
-    std::optional<RecordSet> corrections =
-        db.query(QStringLiteral("select * from 书页项目"), korvana::schema::singlePrecisionFields());
-    db.close();
+    if (!db.open(file, QByteArray(korvana::passwords::kCorrections), mode))
+        return std::nullopt;
+    return db.query(QStringLiteral("select * from 书页项目"), korvana::schema::singlePrecisionFields());
+}
+
+void applyCorrections(const QString &file)
+{
+    std::optional<RecordSet> corrections = readCorrectionRows(file);
     if (!corrections)
         return;
     RecordSet &items = book().items;
@@ -129,6 +140,11 @@ void clampNumbers(RecordSet &set)
 
 } // namespace
 
+namespace {
+// Ends every load: the overlay of corrections, the limits, and the reason of a failure.
+bool finishLoad(const LoadOptions &options);
+} // namespace
+
 RecordSet &rsShuYe()
 {
     return book().pages;
@@ -172,8 +188,32 @@ bool DaKaiShuJuKu(const QString &path, const LoadOptions &options)
     Book &b = book();
     step();
 
-    b.connection = std::make_unique<SqlCipherDb>();
     b.connectionPath = path;
+    const korvana::DatabaseKind kind = korvana::databaseKind(path);
+    if (kind == korvana::DatabaseKind::Jet3 || kind == korvana::DatabaseKind::Jet4
+        || kind == korvana::DatabaseKind::Ace) {
+        // A book made for the Windows program: read whole or not at all.
+        if (auto sets = korvana::jetbook::readBook(path, &b.loadError, step)) {
+            b.pages = std::move(sets->pages);
+            b.items = std::move(sets->items);
+            b.audio = std::move(sets->audio);
+        } else if (kind != korvana::DatabaseKind::Jet4) {
+            b.loadError = QStringLiteral("the book is %1, which this program does not read; a book maker "
+                                         "saves it as an Access 2000 (Jet 4.0) database and converts that with "
+                                         "korvana-book convert BOOK.mdb -o korvana.dat")
+                              .arg(korvana::describeKind(kind));
+            step();
+            step();
+            step();
+        } else {
+            step();
+            step();
+            step();
+        }
+        return finishLoad(options);
+    }
+
+    b.connection = std::make_unique<SqlCipherDb>();
     const bool open = b.connection->open(path, QByteArray(korvana::passwords::kContentDatabase));
     const QStringList single = korvana::schema::singlePrecisionFields();
     // The first failure is the one that explains a book that did not load.
@@ -181,8 +221,16 @@ bool DaKaiShuJuKu(const QString &path, const LoadOptions &options)
         if (b.loadError.isEmpty())
             b.loadError = b.connection->lastError();
     };
-    if (!open)
+    if (!open) {
         failed();
+        // Neither our book nor a Jet book under this program's key: most likely protected
+        // with another key (an original made for the Windows program).
+        if (b.connection->lastErrorCode() == 26 /* SQLITE_NOTADB */)
+            b.loadError = QStringLiteral(
+                "the book deciphers to neither a Jet 4.0 nor an SQLCipher database: it was protected with "
+                "another key. A book maker who holds the Jet master file or its key converts it with "
+                "korvana-book convert BOOK.mdb -o korvana.dat (or --key-text/--key-hex for a protected file)");
+    }
 
     if (open) {
         if (auto rs = b.connection->readTable(QStringLiteral("书页"), QStringLiteral("order by 顺序"), single))
@@ -203,7 +251,14 @@ bool DaKaiShuJuKu(const QString &path, const LoadOptions &options)
             b.audio = std::move(*rs);
     }
     step();
+    return finishLoad(options);
+}
 
+namespace {
+
+bool finishLoad(const LoadOptions &options)
+{
+    Book &b = book();
     // Pages and tracks are never changed in memory; items take the corrections, whose
     // numbers are held to the same limits as the book's.
     clampNumbers(b.pages);
@@ -216,8 +271,12 @@ bool DaKaiShuJuKu(const QString &path, const LoadOptions &options)
         b.loadError.clear();
     else if (b.loadError.isEmpty())
         b.loadError = QStringLiteral("the book has no pages table");
+    if (!b.pages.isOpen())
+        qWarning().noquote() << "The book did not load:" << b.loadError;
     return b.pages.isOpen();
 }
+
+} // namespace
 
 void GuanBiShuJuKu()
 {

@@ -1,5 +1,6 @@
 #include "BuiltPath.h"
 #include "BookFixture.h"
+#include "JetWriter.h"
 #include "ScopedEnv.h"
 #include "TestFolder.h"
 #include "content/mdlDataBase.h"
@@ -320,5 +321,66 @@ TEST_F(ProgramProcess, TerminationSignalsEndTheSessionAsAProgramClose)
         EXPECT_EQ(mdlIniFile::ReadIniInt(QStringLiteral("shuye"), QStringLiteral("yeshu"), -1), 1);
         EXPECT_EQ(mdlIniFile::ReadIniString(QStringLiteral("shuye"), QStringLiteral("tiaoye"), QStringLiteral("unset")),
                   QStringLiteral("2"));
+    }
+}
+
+// Books made for the Windows program: a Jet 4.0 book under the program's key loads like ours;
+// one under another key, of an older or newer Access, or of another shape, ends in the
+// damaged-data notice with its reason, and no deciphered copy is left behind.
+TEST_F(Startup, JetBooksLoadOrNameTheirFaultInTheNotice)
+{
+    using namespace korvana::test;
+    struct Case
+    {
+        const char *what;
+        QString keyText;
+        std::function<void(std::vector<JetTable> &, JetOptions &)> change;
+        QString reason; // empty: the book loads
+    };
+    const std::vector<Case> cases = {
+        {"a Jet book under our key", mdlDesA::ContentKeyText(), [](auto &, auto &) {}, {}},
+        {"a Jet book under another key", QStringLiteral("maker key 2026"), [](auto &, auto &) {}, "another key"},
+        {"a Jet 3.0 book", mdlDesA::ContentKeyText(), [](auto &, JetOptions &o) { o.version = 0; }, "Jet 3.0"},
+        {"an Access 2007 book", mdlDesA::ContentKeyText(), [](auto &, JetOptions &o) { o.signature = "Standard ACE DB"; },
+         "Access 2007"},
+        {"a Jet book without its audio table", mdlDesA::ContentKeyText(), [](auto &t, auto &) { t.pop_back(); },
+         "the table 单元音频 is missing"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        notices.clear();
+        mdlDataBase::resetBook();
+        korvana::startup::contentFile().close();
+        JetTable pages = jetPagesTable(), items = jetItemsTable(), audio = jetUnitAudioTable();
+        // Big enough that the protection enciphers it (a file under 320,000 bytes stays plain).
+        pages.rows.push_back({"p1", 1, QByteArray(400000, 'p'), QVariant(), QVariant(), 1, 1, 0, 0, 9000, 12000});
+        std::vector<JetTable> tables = {pages, items, audio};
+        JetOptions options = jetBookOptions(true);
+        c.change(tables, options);
+        const QString plain = folder.file(QStringLiteral("book.mdb"));
+        ASSERT_TRUE(writeJetDatabase(plain, tables, options));
+        if (options.version == 1 && options.signature == "Standard Jet DB") {
+            ASSERT_TRUE(mdbToolsTables(plain).contains(QStringLiteral("书页")));
+        }
+        const QString dat = folder.file(QStringLiteral("korvana.dat"));
+        QFile::remove(dat);
+        mdlDesA::CipherFile(plain, mdlDesA::TextToHex(c.keyText), 1, mdlDesA::kContentSizeFactor, dat);
+        QFile::remove(plain);
+
+        korvana::startup::releaseInstanceLock();
+        frmSplash splash(env);
+        if (c.reason.isEmpty()) {
+            EXPECT_EQ(splash.Form_Load(), Outcome::Loaded);
+            EXPECT_EQ(splash.lblQiDong->text(), QStringLiteral("····"));
+            EXPECT_EQ(mdlDataBase::rsShuYe().recordCount(), 1);
+            EXPECT_TRUE(notices.empty());
+        } else {
+            EXPECT_EQ(splash.Form_Load(), Outcome::Damaged);
+            ASSERT_EQ(notices.size(), 1u);
+            EXPECT_EQ(notices[0].title, QStringLiteral("这是一个已知的系统错误"));
+            EXPECT_TRUE(notices[0].text.section(QLatin1Char('\n'), 1, 1).contains(c.reason)) << notices[0].text.toStdString();
+            EXPECT_FALSE(mdlDataBase::rsShuYe().isOpen());
+        }
+        EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u',').toStdString();
     }
 }

@@ -16,7 +16,9 @@ struct Command
 
 const Command kCommands[] = {
     {"build", "build a protected content file from a JSON manifest", runBuild},
-    {"inspect", "load a content file as the program does and print it as JSON", runInspect},
+    {"inspect", "load a content file (either format) as the program does and print it as JSON", runInspect},
+    {"convert", "write a Jet 4.0 book (or any book) as a protected SQLCipher content file", runConvert},
+    {"export", "write a book's manifest folder, with its pictures and audio files", runExport},
     {"protect", "write the protected form of a plain file (content or animation)", runProtect},
     {"unprotect", "write the plain form of a protected file", runUnprotect},
     {"diary", "show one day of the study diary, with changed lines flagged", runDiary},

@@ -13,5 +13,13 @@ int runUnprotect(const QStringList &args);
 int runDiary(const QStringList &args);
 int runBuild(const QStringList &args);
 int runInspect(const QStringList &args);
+int runConvert(const QStringList &args);
+int runExport(const QStringList &args);
+
+class CommandLine;
+// Protects the plain content database `plain` into `out` under the program's key, through a
+// part file that must load back with `pages` pages before it replaces `out`. 0 on success,
+// else the exit code after the failure has been reported.
+int writeProtectedBook(const CommandLine &cl, const QString &plain, const QString &out, int pages);
 
 } // namespace korvana::book

@@ -1,5 +1,6 @@
 // korvana-book inspect: loads a content file the way the program does and prints it as JSON.
 #include "BookCommands.h"
+#include "BookSource.h"
 #include "CommandSupport.h"
 
 #include "content/mdlDataBase.h"
@@ -11,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 
 #include <charconv>
 
@@ -87,20 +89,28 @@ int runInspect(const QStringList &args)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("Loads the protected content file FILE as the program does (with the corrections of XUE laid "
-                       "over the items, if given) and prints one JSON object: \"loaded\", \"pages\", \"items\", "
-                       "\"audio\". Exit code 1 when the book did not load."));
+        QStringLiteral("Loads the book FILE as the program does (with the corrections of XUE laid over the items, if "
+                       "given) and prints one JSON object: \"loaded\", \"format\" (which database it read: Jet 4.0 "
+                       "or SQLCipher, plain or protected), \"pages\", \"items\", \"audio\". FILE is a protected "
+                       "content file (korvana.dat) under the program's key or the key given, or a plain Jet 4.0 "
+                       "database (.mdb). Exit code 1 when the book did not load."));
     parser.addHelpOption();
     const QCommandLineOption corrections(QStringLiteral("corrections"),
                                          QStringLiteral("a correction database (korvana.xue) to apply"),
                                          QStringLiteral("XUE"));
     parser.addOption(corrections);
-    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("the content file (korvana.dat)"));
+    const KeyOptions keys;
+    keys.addTo(parser);
+    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("the content file (korvana.dat or a .mdb)"));
     CommandLine cl(QStringLiteral("inspect"), parser, args);
     if (cl.done())
         return cl.exitCode();
     if (parser.positionalArguments().size() != 1)
         return cl.usageError(QStringLiteral("expected one FILE"));
+    QString keyError;
+    const QString keyHex = keys.keyHex(parser, keyError);
+    if (keyHex.isEmpty())
+        return cl.usageError(keyError);
     const QString file = parser.positionalArguments().first();
     if (!QFileInfo(file).isFile())
         return cl.failure(QStringLiteral("no such file '%1'").arg(file));
@@ -109,10 +119,23 @@ int runInspect(const QStringList &args)
 
     mdlDataBase::LoadOptions options;
     options.correctionsFile = parser.isSet(corrections) ? parser.value(corrections) : QString();
-    const bool loaded = mdlDataBase::LoadContentFile(file, options);
+    QTemporaryDir work;
+    OpenedSource source;
+    QString error;
+    bool loaded = false;
+    if (!work.isValid())
+        error = QStringLiteral("cannot make a temporary folder");
+    else if (openSource(file, keyHex, work, source, error)) {
+        loaded = mdlDataBase::DaKaiShuJuKu(source.database, options);
+        if (!loaded)
+            error = mdlDataBase::LastLoadError();
+    }
 
     QJsonObject result;
     result.insert(QStringLiteral("loaded"), loaded);
+    result.insert(QStringLiteral("format"), source.database.isEmpty() ? QJsonValue::Null : QJsonValue(source.describe()));
+    if (!loaded)
+        result.insert(QStringLiteral("error"), error);
     result.insert(QStringLiteral("pages"), rows(mdlDataBase::rsShuYe()));
     result.insert(QStringLiteral("items"), rows(mdlDataBase::rsShuYeXiangMu()));
     result.insert(QStringLiteral("audio"), rows(mdlDataBase::rsDanYuanYinPin()));

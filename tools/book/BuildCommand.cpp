@@ -13,6 +13,44 @@
 
 namespace korvana::book {
 
+int writeProtectedBook(const CommandLine &cl, const QString &plain, const QString &out, int pages)
+{
+    // A database is whole pages of 1024 bytes, so no chunk is ever exactly two regions long
+    // (which would not decipher back); checked anyway.
+    const qint64 size = QFileInfo(plain).size();
+    const qint64 last = size % mdlDesA::kChunkSize;
+    if (last == 2 * mdlDesA::kRegionUnit * mdlDesA::kContentSizeFactor)
+        return cl.failure(QStringLiteral("the database's last chunk cannot be protected"));
+
+    const QString part = out + QStringLiteral(".part");
+    QFile::remove(part);
+    QFile touch(part);
+    if (!touch.open(QIODevice::WriteOnly))
+        return cl.failure(QStringLiteral("cannot write '%1': %2").arg(out, touch.errorString()));
+    touch.close();
+    mdlDesA::CipherFile(plain, mdlDesA::TextToHex(mdlDesA::ContentKeyText()), 1, mdlDesA::kContentSizeFactor, part);
+    if (QFileInfo(part).size() != size) {
+        QFile::remove(part);
+        return cl.failure(QStringLiteral("writing '%1' failed (disk full?)").arg(out));
+    }
+    // Read the result back the way the program does before calling it done.
+    mdlDataBase::LoadOptions noCorrections;
+    noCorrections.correctionsFile = QString();
+    const bool loads = mdlDataBase::LoadContentFile(part, noCorrections);
+    const int pagesRead = mdlDataBase::rsShuYe().recordCount();
+    mdlDataBase::resetBook();
+    if (!loads || pagesRead != pages) {
+        QFile::remove(part);
+        return cl.failure(QStringLiteral("the written book did not load back; '%1' left as it was").arg(out));
+    }
+    QFile::remove(out);
+    if (!QFile::rename(part, out)) {
+        QFile::remove(part);
+        return cl.failure(QStringLiteral("cannot replace '%1'").arg(out));
+    }
+    return 0;
+}
+
 int runBuild(const QStringList &args)
 {
     QCommandLineParser parser;
@@ -53,39 +91,9 @@ int runBuild(const QStringList &args)
     if (!writeContentDatabase(manifest, plain, error))
         return cl.failure(QStringLiteral("writing the database failed: %1").arg(error));
 
-    // A database is whole pages of 1024 bytes, so no chunk is ever exactly two regions long
-    // (which would not decipher back); checked anyway.
-    const qint64 size = QFileInfo(plain).size();
-    const qint64 last = size % mdlDesA::kChunkSize;
-    if (last == 2 * mdlDesA::kRegionUnit * mdlDesA::kContentSizeFactor)
-        return cl.failure(QStringLiteral("the database's last chunk cannot be protected"));
-
-    const QString part = out + QStringLiteral(".part");
-    QFile::remove(part);
-    QFile touch(part);
-    if (!touch.open(QIODevice::WriteOnly))
-        return cl.failure(QStringLiteral("cannot write '%1': %2").arg(out, touch.errorString()));
-    touch.close();
-    mdlDesA::CipherFile(plain, mdlDesA::TextToHex(mdlDesA::ContentKeyText()), 1, mdlDesA::kContentSizeFactor, part);
-    if (QFileInfo(part).size() != size) {
-        QFile::remove(part);
-        return cl.failure(QStringLiteral("writing '%1' failed (disk full?)").arg(out));
-    }
-    // Read the result back the way the program does before calling it done.
-    mdlDataBase::LoadOptions noCorrections;
-    noCorrections.correctionsFile = QString();
-    const bool loads = mdlDataBase::LoadContentFile(part, noCorrections);
-    const int pagesRead = mdlDataBase::rsShuYe().recordCount();
-    mdlDataBase::resetBook();
-    if (!loads || pagesRead != static_cast<int>(manifest.pages.size())) {
-        QFile::remove(part);
-        return cl.failure(QStringLiteral("the written book did not load back; '%1' left as it was").arg(out));
-    }
-    QFile::remove(out);
-    if (!QFile::rename(part, out)) {
-        QFile::remove(part);
-        return cl.failure(QStringLiteral("cannot replace '%1'").arg(out));
-    }
+    if (const int failed = writeProtectedBook(cl, plain, out, static_cast<int>(manifest.pages.size())))
+        return failed;
+    const qint64 size = QFileInfo(out).size();
     QTextStream(stdout) << "Wrote " << out << ": " << manifest.pages.size() << " pages, " << manifest.items.size()
                         << " items, " << manifest.audio.size() << " audio tracks, " << size << " bytes.\n";
     return 0;
