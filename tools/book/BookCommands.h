@@ -13,5 +13,7 @@ int runUnprotect(const QStringList &args);
 int runDiary(const QStringList &args);
 int runBuild(const QStringList &args);
 int runInspect(const QStringList &args);
+int runProposeRegions(const QStringList &args);
+int runAlign(const QStringList &args);
 
 } // namespace korvana::book
