@@ -97,9 +97,11 @@ void SpeechFeatures::computeCepstra(const MonoAudio &audio, double topHz)
     if (audio.sampleRate <= 0 || audio.samples.empty())
         return;
     const double rate = audio.sampleRate;
-    const auto hop = static_cast<std::ptrdiff_t>(std::lround(kHopSeconds * rate));
+    // Frames start at the nearest sample to i * 10 ms rather than every round(10 ms) samples,
+    // so that frame times do not drift where 10 ms is not a whole number of samples.
+    const double hop = kHopSeconds * rate;
     const auto window = static_cast<std::ptrdiff_t>(std::lround(kWindowSeconds * rate));
-    if (hop <= 0 || window <= 1)
+    if (hop < 1.0 || window <= 1)
         return;
     std::size_t fftSize = 1;
     while (fftSize < static_cast<std::size_t>(window))
@@ -111,7 +113,7 @@ void SpeechFeatures::computeCepstra(const MonoAudio &audio, double topHz)
         hamming[static_cast<std::size_t>(i)] = 0.54 - 0.46 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(window - 1));
 
     const auto length = static_cast<std::ptrdiff_t>(audio.samples.size());
-    const auto frameCount = static_cast<std::size_t>((length + hop - 1) / hop);
+    const auto frameCount = static_cast<std::size_t>(std::ceil(static_cast<double>(length) / hop));
     m_cepstra.assign(frameCount * kCepstra, 0.0f);
     m_loudnessDb.assign(frameCount, 0.0);
     std::vector<std::complex<double>> spectrum(fftSize);
@@ -121,7 +123,7 @@ void SpeechFeatures::computeCepstra(const MonoAudio &audio, double topHz)
     };
     for (std::size_t frame = 0; frame < frameCount; ++frame) {
         // The window is centred on the frame's time, so frame i describes the moment i * hop.
-        const std::ptrdiff_t start = static_cast<std::ptrdiff_t>(frame) * hop - window / 2;
+        const std::ptrdiff_t start = static_cast<std::ptrdiff_t>(std::lround(static_cast<double>(frame) * hop)) - window / 2;
         double energy = 0.0;
         std::fill(spectrum.begin(), spectrum.end(), std::complex<double>());
         for (std::ptrdiff_t i = 0; i < window; ++i) {

@@ -42,6 +42,9 @@ const PageCase kPages[] = {
       -0.8, 28.0, false, 11, 42}},
 };
 
+// gtest names a failing case by this instead of the case's bytes.
+void PrintTo(const PageCase &c, std::ostream *os) { *os << c.name; }
+
 class RegionProposals : public ::testing::TestWithParam<PageCase>
 {
 };

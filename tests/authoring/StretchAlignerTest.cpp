@@ -58,6 +58,9 @@ void expectNear(const QList<Stretch> &proposed, const QList<Stretch> &truth)
     }
 }
 
+// gtest names a failing case by this instead of the case's bytes.
+void PrintTo(const RecordingCase &c, std::ostream *os) { *os << c.name; }
+
 class StretchProposals : public ::testing::TestWithParam<RecordingCase>
 {
 };
@@ -115,23 +118,30 @@ TEST(StretchAligner, NothingToAlignIsReportedNotGuessed)
     EXPECT_FALSE(decodeMono(QByteArray("RIFF but not a recording at all")));
 }
 
-TEST(SpeechFeatures, PausesAreFoundWhereTheSoundStops)
+class SpeechPauses : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P(SpeechPauses, AreFoundWhereTheSoundStops)
 {
     // Tone bursts with silences between them, under light noise: each silence of 150 ms or
-    // more is a pause, a 40 ms gap inside a burst is not.
+    // more is a pause, a 40 ms gap inside a burst is not. The pauses half a minute in show
+    // any drift of the frames' times against the samples'.
     struct Piece
     {
         double seconds;
         bool sound;
     };
-    const std::vector<Piece> pieces{{0.30, false}, {0.80, true}, {0.04, false}, {0.50, true},
-                                    {0.60, false}, {0.70, true}, {0.20, false}, {0.40, true}, {0.35, false}};
-    MonoAudio audio{16000, {}};
+    std::vector<Piece> pieces{{0.30, false}};
+    for (int i = 0; i < 20; ++i)
+        pieces.insert(pieces.end(), {{0.80, true}, {0.04, false}, {0.50, true}, {0.20, false}});
+    pieces.insert(pieces.end(), {{0.70, true}, {0.60, false}, {0.40, true}, {0.35, false}});
+    MonoAudio audio{GetParam(), {}};
     std::vector<FrameRun> expected;
     double at = 0.0;
     unsigned noise = 12345;
     for (const Piece &p : pieces) {
-        const auto n = static_cast<std::size_t>(p.seconds * audio.sampleRate);
+        const auto n = static_cast<std::size_t>(std::lround(p.seconds * audio.sampleRate));
         for (std::size_t k = 0; k < n; ++k) {
             noise = noise * 1103515245u + 12345u;
             const float hiss = (static_cast<float>((noise >> 16) & 0x7FFF) / 32768.0f - 0.5f) * 0.004f;
@@ -143,7 +153,7 @@ TEST(SpeechFeatures, PausesAreFoundWhereTheSoundStops)
                                 static_cast<int>(std::lround((at + p.seconds) / SpeechFeatures::kHopSeconds))});
         at += p.seconds;
     }
-    const SpeechFeatures features(audio, 8000.0);
+    const SpeechFeatures features(audio, 4000.0);
     const auto pauses = speechPauses(features, 15);
     ASSERT_EQ(pauses.size(), expected.size());
     for (std::size_t i = 0; i < pauses.size(); ++i) {
@@ -153,6 +163,9 @@ TEST(SpeechFeatures, PausesAreFoundWhereTheSoundStops)
         EXPECT_NEAR(pauses[i].end, expected[i].end, 2);
     }
 }
+
+// Rates whose 10 ms is a whole number of samples and rates whose 10 ms is not.
+INSTANTIATE_TEST_SUITE_P(SampleRates, SpeechPauses, ::testing::Values(16000, 22050, 11025));
 
 TEST(TimeWarp, RepeatsAndSkipsAreFollowed)
 {
