@@ -25,17 +25,6 @@ constexpr double kMostCells = 4e8;
 
 int framesOf(double seconds) { return static_cast<int>(std::lround(seconds / SpeechFeatures::kHopSeconds)); }
 
-// The nearest frame of `candidates` to `frame` within `reach`; -1 when none is.
-int nearest(const std::vector<int> &candidates, int frame, int reach)
-{
-    int best = -1;
-    for (int c : candidates) {
-        if (std::abs(c - frame) <= reach && (best < 0 || std::abs(c - frame) < std::abs(best - frame)))
-            best = c;
-    }
-    return best;
-}
-
 } // namespace
 
 StretchAligner::StretchAligner(SpeechSynthesizer &voice) : m_voice(voice) {}
@@ -101,27 +90,12 @@ std::optional<QList<Stretch>> StretchAligner::align(const MonoAudio &recording, 
         return a == b ? 0.0f : kMismatchCost;
     });
 
-    // The recording's pauses: where speech starts again and where it stops.
-    std::vector<int> onsets, offsets;
-    for (const FrameRun &pause : speechPauses(rec, framesOf(kShortestPauseSeconds))) {
-        if (pause.end < cols)
-            onsets.push_back(pause.end);
-        if (pause.first > 0)
-            offsets.push_back(pause.first);
-    }
-    const int reach = framesOf(kSnapSeconds);
-
-    int previousEnd = 0;
-    std::size_t s = 0;
-    for (qsizetype t = 0; t < texts.size(); ++t) {
-        if (s >= segments.size() || segments[s].text != t) {
-            const double at = SpeechFeatures::seconds(previousEnd);
-            stretches[t] = {at, at};
-            continue;
-        }
+    // Each spoken text's frames in the recording, as the warping path maps them.
+    std::vector<FrameRun> spans;
+    for (const Segment &segment : segments) {
         // The text's speech within its segment of the reference.
-        const int segFirst = std::clamp(framesOf(segments[s].start), 0, rows - 1);
-        const int segEnd = std::clamp(framesOf(segments[s].end), segFirst + 1, rows);
+        const int segFirst = std::clamp(framesOf(segment.start), 0, rows - 1);
+        const int segEnd = std::clamp(framesOf(segment.end), segFirst + 1, rows);
         int a = segFirst, b = segEnd;
         while (a < segEnd && !ref.isSpeech(a))
             ++a;
@@ -131,17 +105,61 @@ std::optional<QList<Stretch>> StretchAligner::align(const MonoAudio &recording, 
             a = segFirst;
             b = segEnd;
         }
-        int start = path.first[static_cast<std::size_t>(a)];
-        int end = path.last[static_cast<std::size_t>(b - 1)] + 1;
-        if (const int onset = nearest(onsets, start, reach); onset >= 0)
-            start = onset;
-        if (const int offset = nearest(offsets, end, reach); offset >= 0)
-            end = offset;
-        start = std::clamp(start, previousEnd, cols);
-        end = std::clamp(end, start, cols);
+        spans.push_back({path.first[static_cast<std::size_t>(a)], path.last[static_cast<std::size_t>(b - 1)] + 1});
+    }
+
+    // The recording's pauses refine the boundaries: between two texts, the longest pause
+    // near the path's boundary separates them (a shorter one is a stop inside a word or a
+    // comma); before the first text and after the last, the pause nearest the path's edge.
+    // A pause counts when it overlaps the range looked at.
+    const std::vector<FrameRun> pauses = speechPauses(rec, framesOf(kShortestPauseSeconds));
+    const int reach = framesOf(kSnapSeconds);
+    const auto longestPauseWithin = [&](int from, int to) -> const FrameRun * {
+        const FrameRun *best = nullptr;
+        for (const FrameRun &p : pauses) {
+            if (p.first > 0 && p.end < cols && p.first < to && p.end > from
+                && (!best || p.end - p.first > best->end - best->first))
+                best = &p;
+        }
+        return best;
+    };
+    std::vector<FrameRun> refined = spans;
+    for (std::size_t k = 0; k + 1 < spans.size(); ++k) {
+        // Never past the middle of either text, so a short text keeps the pause on its far side.
+        const int from = std::max(std::min(spans[k].end, spans[k + 1].first) - reach, (spans[k].first + spans[k].end) / 2);
+        const int to = std::min(std::max(spans[k].end, spans[k + 1].first) + reach, (spans[k + 1].first + spans[k + 1].end) / 2);
+        if (const FrameRun *p = longestPauseWithin(from, to)) {
+            refined[k].end = p->first;
+            refined[k + 1].first = p->end;
+        }
+    }
+    int bestStart = -1, bestEnd = -1;
+    for (const FrameRun &p : pauses) {
+        if (p.end < cols && std::abs(p.end - spans.front().first) <= reach
+            && (bestStart < 0 || std::abs(p.end - spans.front().first) < std::abs(bestStart - spans.front().first)))
+            bestStart = p.end;
+        if (p.first > 0 && std::abs(p.first - spans.back().end) <= reach
+            && (bestEnd < 0 || std::abs(p.first - spans.back().end) < std::abs(bestEnd - spans.back().end)))
+            bestEnd = p.first;
+    }
+    if (bestStart >= 0)
+        refined.front().first = bestStart;
+    if (bestEnd >= 0)
+        refined.back().end = bestEnd;
+
+    int previousEnd = 0;
+    std::size_t k = 0;
+    for (qsizetype t = 0; t < texts.size(); ++t) {
+        if (k >= segments.size() || segments[k].text != t) {
+            const double at = SpeechFeatures::seconds(previousEnd);
+            stretches[t] = {at, at};
+            continue;
+        }
+        const int start = std::clamp(refined[k].first, previousEnd, cols);
+        const int end = std::clamp(refined[k].end, start, cols);
         stretches[t] = {SpeechFeatures::seconds(start), std::min(SpeechFeatures::seconds(end), recording.seconds())};
         previousEnd = end;
-        ++s;
+        ++k;
     }
     return stretches;
 }

@@ -35,6 +35,14 @@ const QStringList kUnitTwo{
     QStringLiteral("Great!"),
     QStringLiteral("Don't forget your hat."),
 };
+// A stop inside a word ("doctor") that is nearly as long as a pause, and a sentence so
+// short that the pauses on both its sides lie near each other.
+const QStringList kUnitThree{
+    QStringLiteral("Is this your kite?"),
+    QStringLiteral("My father is a doctor."),
+    QStringLiteral("Great!"),
+    QStringLiteral("Thank you very much."),
+};
 
 struct RecordingCase
 {
@@ -46,6 +54,7 @@ const RecordingCase kRecordings[] = {
     {"american_voice_slower_quiet_room", {kUnitOne, QStringLiteral("en-us"), 140, 0.6, 0.3, 1.2, -55.0, 3}},
     {"female_voice_faster_short_pauses_noisy", {kUnitTwo, QStringLiteral("en-gb+f3"), 190, 0.2, 0.25, 0.5, -40.0, 5}},
     {"scottish_voice_slow_long_pauses", {kUnitTwo, QStringLiteral("en-gb-scotland"), 125, 1.5, 0.8, 2.0, -48.0, 9}},
+    {"deeper_voice_quick_short_pauses_noisier", {kUnitThree, QStringLiteral("en-us+m3"), 170, 0.4, 0.2, 0.45, -35.0, 4}},
 };
 
 void expectNear(const QList<Stretch> &proposed, const QList<Stretch> &truth)
