@@ -128,7 +128,11 @@ QList<RegionProposal> RegionProposer::propose(const QImage &page)
             if (!textBlock)
                 continue;
             std::unique_ptr<char[]> utf8(it->GetUTF8Text(tesseract::RIL_WORD));
-            const QString word = QString::fromUtf8(utf8.get()).trimmed();
+            QString word = QString::fromUtf8(utf8.get()).trimmed();
+            // A bar on its own is the pronoun in a font whose capital I has bars (the
+            // school-book fonts): English has no other word it could be.
+            if (word == QLatin1String("|"))
+                word = QStringLiteral("I");
             int left = 0, top = 0, right = 0, bottom = 0;
             if (word.isEmpty() || !it->BoundingBox(tesseract::RIL_WORD, &left, &top, &right, &bottom))
                 continue;

@@ -44,7 +44,8 @@ private:
     QString m_languages;               // the models Tesseract loads
     std::unique_ptr<Engine> m_engine;  // loaded on first use and kept: loading costs most of a second
     QString m_error;                   // why the last propose() found nothing, when it failed
-    double m_minimumConfidence = 0.4;  // below this a line is noise or a picture's texture
+    double m_minimumConfidence = 0.25; // below this a line is noise or a picture's texture; kept low,
+                                       // since a wrong box is deleted with a key and a missed one drawn by hand
 };
 
 } // namespace korvana::authoring
