@@ -20,8 +20,8 @@ constexpr float kMismatchCost = 6.0f;
 // The warping band: a quarter of the longer sequence, at least 5 s.
 constexpr double kBandShare = 0.25;
 constexpr int kLeastBandFrames = 500;
-// The band's cells are capped, so a long unit's track cannot exhaust memory.
-constexpr double kMostCells = 4e8;
+// The band's cells (a byte each) are capped, so a long unit's track cannot exhaust memory.
+constexpr double kMostCells = 2e8;
 
 int framesOf(double seconds) { return static_cast<int>(std::lround(seconds / SpeechFeatures::kHopSeconds)); }
 
