@@ -104,12 +104,18 @@ QList<RegionProposal> RegionProposer::propose(const QImage &page)
         return proposals;
     }
 
+    // Whether the last proposal ended without its sentence's end mark, at a line's end.
+    bool sentenceOpen = false;
     const auto flush = [&](Sentence &s) {
         if (!s.words.isEmpty()) {
             const QString text = s.words.join(u' ');
             const double confidence = s.confidenceSum / static_cast<double>(s.words.size()) / 100.0;
-            if (hasLatinLetter(text) && confidence >= m_minimumConfidence)
-                proposals.append({s.rect, text, confidence});
+            if (hasLatinLetter(text) && confidence >= m_minimumConfidence) {
+                proposals.append({s.rect, text, confidence, sentenceOpen});
+                sentenceOpen = !endsSentence(s.words.last());
+            } else {
+                sentenceOpen = false;
+            }
         }
         s = Sentence{};
     };
@@ -121,6 +127,7 @@ QList<RegionProposal> RegionProposer::propose(const QImage &page)
         do {
             if (it->IsAtBeginningOf(tesseract::RIL_BLOCK)) {
                 flush(current);
+                sentenceOpen = false; // a sentence does not run from one block into the next
                 textBlock = PTIsTextType(it->BlockType());
             }
             if (it->IsAtBeginningOf(tesseract::RIL_TEXTLINE))

@@ -17,6 +17,8 @@ struct RegionProposal
     QRect rect;          // the sentence's ink, in the picture's pixels
     QString english;     // the recognised text, words joined by single spaces
     double confidence{}; // 0..1: the mean of the words' confidences
+    bool continuesPrevious = false; // the sentence began on the line before, in the proposal before
+                                    // (the two make one sentence group across two lines)
 };
 
 class RegionProposer

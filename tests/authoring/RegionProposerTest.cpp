@@ -4,6 +4,8 @@
 
 #include "authoring/RegionProposer.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -40,6 +42,11 @@ const PageCase kPages[] = {
        {QStringLiteral("Can you swim?"), QStringLiteral("Yes, I can.")},
        {QStringLiteral("There are six birds in the tree.")}},
       -0.8, 28.0, false, 11, 42}},
+    {"a sentence running over two lines",
+     {{{QStringLiteral("Please put your books and pencils")},
+       {QStringLiteral("into your school bag."), QStringLiteral("Thank you.")},
+       {QStringLiteral("Goodbye, children!")}},
+      0.5, 12.0, false, 5, 50}},
 };
 
 // gtest names a failing case by this instead of the case's bytes.
@@ -65,6 +72,9 @@ TEST_P(RegionProposals, EverySentenceIsProposedWithItsTextAndInkBox)
             << proposals[i].rect.width() << "x" << proposals[i].rect.height() << ", drawn "
             << page.sentences[i].ink.x() << "," << page.sentences[i].ink.y() << " "
             << page.sentences[i].ink.width() << "x" << page.sentences[i].ink.height();
+        // The part after a line break continues the sentence of the part before.
+        const bool continues = i > 0 && !QRegularExpression(QStringLiteral("[.!?]$")).match(page.sentences[i - 1].text).hasMatch();
+        EXPECT_EQ(proposals[i].continuesPrevious, continues);
         EXPECT_GT(proposals[i].confidence, 0.5);
         EXPECT_LE(proposals[i].confidence, 1.0);
         if (!page.drawing.isEmpty()) {
