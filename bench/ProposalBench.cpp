@@ -1,7 +1,8 @@
 // The book studio's proposals measured on generated material.
 //
 // RegionProposals: pages of sentences drawn in the school-book font at 300 dpi, each page
-// turned up to 1.5 degrees, noisy, some with a drawing and with two sentences on a line.
+// turned up to 1.5 degrees, noisy, some with a drawing and with two sentences on a line,
+// every third one saved as JPEG.
 //   matched_pct    sentences with a proposal whose every edge lies within 10 px of the ink
 //   text_pct       of those, the ones whose recognised text is exactly the drawn one
 //   worst_edge_px  the largest edge distance among the matched proposals
@@ -17,6 +18,7 @@
 #include "authoring/SpeechSynthesizer.h"
 #include "authoring/StretchAligner.h"
 
+#include <QBuffer>
 #include <QGuiApplication>
 
 #include <benchmark/benchmark.h>
@@ -69,6 +71,14 @@ void RegionProposals(benchmark::State &state)
         recipe.seed = static_cast<std::uint32_t>(p + 1);
         recipe.pixelSize = size(random);
         pages.push_back(test::drawPage(recipe));
+        if (p % 3 == 2) {
+            // Scans often come as JPEG: every third page goes through it at quality 70.
+            QByteArray jpeg;
+            QBuffer buffer(&jpeg);
+            buffer.open(QIODevice::WriteOnly);
+            pages.back().picture.save(&buffer, "JPEG", 70);
+            pages.back().picture.loadFromData(jpeg, "JPEG");
+        }
     }
 
     authoring::RegionProposer proposer;
