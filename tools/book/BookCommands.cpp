@@ -22,6 +22,8 @@ const Command kCommands[] = {
     {"protect", "write the protected form of a plain file (content or animation)", runProtect},
     {"unprotect", "write the plain form of a protected file", runUnprotect},
     {"diary", "show one day of the study diary, with changed lines flagged", runDiary},
+    {"propose-regions", "find the sentences on a page picture and print them as items (JSON)", runProposeRegions},
+    {"align", "find each line of a text in a recording and print the stretches (JSON)", runAlign},
     {"help", "show this overview", nullptr},
 };
 
@@ -29,7 +31,7 @@ void printOverview(QTextStream &out)
 {
     out << "Usage: korvana-book COMMAND [OPTIONS] ...\n\nCommands:\n";
     for (const Command &c : kCommands)
-        out << "  " << QString::fromLatin1(c.name).leftJustified(12) << c.summary << '\n';
+        out << "  " << QString::fromLatin1(c.name).leftJustified(16) << c.summary << '\n';
     out << "\nRun 'korvana-book COMMAND --help' for the options of one command.\n";
 }
 

@@ -15,6 +15,8 @@ int runBuild(const QStringList &args);
 int runInspect(const QStringList &args);
 int runConvert(const QStringList &args);
 int runExport(const QStringList &args);
+int runProposeRegions(const QStringList &args);
+int runAlign(const QStringList &args);
 
 class CommandLine;
 // Protects the plain content database `plain` into `out` under the program's key, through a
