@@ -160,12 +160,9 @@ void frmDongHua::cmdBoFang_Click()
         return;
     }
     txtDongHua->setText(name);
-    const QString videoFile = VideoFileOfAddress(Flash->Movie());
     const QByteArray movie = DecipherAnimation(korvana::programPath(QStringLiteral("donghua/") + name));
     // Videos and vector movies play; anything else shows nothing.
     const bool loaded = !movie.isEmpty() && Flash->LoadMovie(0, name, movie);
-    if (!videoFile.isEmpty() && QFile::exists(videoFile))
-        QFile::remove(videoFile);
     if (!loaded) {
         Flash->LoadMovie(0, QString(), QByteArray());
         // Nothing is loaded, so a second press tries the file again.
@@ -188,10 +185,9 @@ void frmDongHua::cmdBoFang_Click()
 
 void frmDongHua::cmdTingZhi_Click()
 {
+    // Videos play from memory: no player address names a file, so nothing is unloaded here.
     Flash->StopPlay();
     tmrJingDu.stop();
-    if (Flash->Movie().contains(QStringLiteral("?file=")))
-        Flash->LoadMovie(0, QString(), QByteArray());
 }
 
 void frmDongHua::cmdFanHui_Click()
@@ -260,12 +256,11 @@ void frmDongHua::resizeEvent(QResizeEvent *event)
 
 void frmDongHua::closeEvent(QCloseEvent *event)
 {
-    // Form_Unload: the current video file (none: videos stay in memory) goes to the
-    // reader's cleanup timer, and the reader comes back.
-    const QString videoFile = VideoFileOfAddress(Flash->Movie());
+    // Form_Unload: the reader's cleanup timer starts with no file to delete (videos play
+    // from memory; a courseware name is never taken for a path), and the reader comes back.
     Flash->StopPlay();
     tmrJingDu.stop();
-    LeftoverVideoCleanup::of(ReaderHandOver::host()).windowClosed(videoFile);
+    LeftoverVideoCleanup::of(ReaderHandOver::host()).windowClosed(QString());
     ReaderHandOver::giveBackToReader(this);
     event->accept();
 }
