@@ -23,6 +23,7 @@ enum TagCode : int {
     DoAction = 12,
     PlaceObject2 = 26,
     RemoveObject2 = 28,
+    DefineVideoStream = 60,
     FileAttributes = 69,
     Metadata = 77,
 };
