@@ -254,6 +254,16 @@ Actions &Actions::pushNull()
     return record(0x96, QByteArray(1, '\x02'));
 }
 
+Actions &Actions::getUrl(const QString &url, const QString &target)
+{
+    return record(0x83, zeroEnded(url) + zeroEnded(target));
+}
+
+Actions &Actions::newObject(const QString &className)
+{
+    return pushInt(0).pushString(className).op(ActionNewObject);
+}
+
 Actions &Actions::op(std::uint8_t code)
 {
     return record(code, {});

@@ -96,6 +96,11 @@ public:
     Actions &callMethod(const QString &method, bool keepResult = false);
     // Pushes an anonymous function with the named parameters (DefineFunction).
     Actions &function(const QStringList &parameters, const Actions &body);
+    // Asks the player to open `url` in `target` (GetURL): a window or frame name, "_self",
+    // or "_levelN" to load a movie into level N.
+    Actions &getUrl(const QString &url, const QString &target);
+    // Pushes a new object of the class `className` made without arguments (NewObject).
+    Actions &newObject(const QString &className);
     // Skips `block` when the popped value is true (If).
     Actions &skipIf(const Actions &block);
     Actions &append(const Actions &other);
@@ -116,6 +121,7 @@ enum ActionCode : std::uint8_t {
     ActionPop = 0x17,
     ActionGetVariable = 0x1C,
     ActionSetVariable = 0x1D,
+    ActionNewObject = 0x40,
     ActionReturn = 0x3E,
     ActionEquals2 = 0x49,
     ActionGetMember = 0x4E,

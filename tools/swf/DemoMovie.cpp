@@ -20,7 +20,7 @@ QColor demoMovieColour(int frame)
     return QColor(kColours.at(static_cast<std::size_t>(frame / kFramesPerColour)));
 }
 
-QByteArray demoMovie(qsizetype atLeast)
+QByteArray demoMovie(qsizetype atLeast, const swf::Actions &firstFrame)
 {
     swf::MovieWriter movie(8, kDemoMovieStage, kDemoMovieFrameRate);
     movie.backgroundColour(0xFFFFFF);
@@ -35,6 +35,8 @@ QByteArray demoMovie(qsizetype atLeast)
         if (frame % kFramesPerColour == 0)
             movie.place(1, frame / kFramesPerColour + 1, 0, 0, frame > 0);
         movie.place(2, frame == 0 ? squareId : -1, travel * frame / (kDemoMovieFrames - 1) * 20, squareTop, frame > 0);
+        if (frame == 0 && firstFrame.size() > 0)
+            movie.actions(firstFrame);
         if (frame == kDemoMovieFrames - 1)
             movie.actions(swf::Actions().op(swf::ActionStop));
         movie.showFrame();

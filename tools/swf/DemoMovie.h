@@ -3,6 +3,8 @@
 // shapes changes colour every ten frames (the colour tells a test which frame shows) and a
 // black square crosses the bottom band; the last frame stops the movie.
 
+#include "content/SwfFile.h"
+
 #include <QByteArray>
 #include <QColor>
 #include <QSize>
@@ -17,7 +19,8 @@ inline constexpr int kDemoMovieBand = 240;
 
 // The stage colour of `frame` (from 0).
 QColor demoMovieColour(int frame);
-// The movie, padded with a metadata tag to at least `atLeast` bytes.
-QByteArray demoMovie(qsizetype atLeast = 0);
+// The movie, padded with a metadata tag to at least `atLeast` bytes; `firstFrame` runs
+// when the first frame shows.
+QByteArray demoMovie(qsizetype atLeast = 0, const swf::Actions &firstFrame = {});
 
 } // namespace korvana::demo
