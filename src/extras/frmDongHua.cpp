@@ -9,6 +9,8 @@
 #include "ui/Fonts.h"
 #include "ui/ReaderHandOver.h"
 #include "ui/Tiling.h"
+#include "ui/mdlMegBox.h"
+#include "reader/ReaderState.h"
 #include "ui/Twips.h"
 
 #include <QCloseEvent>
@@ -33,6 +35,13 @@ QPointer<frmDongHua> &openedWindow()
     return window;
 }
 
+// Whether the pupil was told in this run that vector movies do not play as administrator.
+bool &administratorNoticeGiven()
+{
+    static bool given = false;
+    return given;
+}
+
 } // namespace
 
 void ProgressClickArea::mouseReleaseEvent(QMouseEvent *event)
@@ -40,6 +49,11 @@ void ProgressClickArea::mouseReleaseEvent(QMouseEvent *event)
     if (event->button() == Qt::LeftButton)
         emit released(event->position().toPoint().x());
     QWidget::mouseReleaseEvent(event);
+}
+
+void resetAdministratorNotice()
+{
+    administratorNoticeGiven() = false;
 }
 
 void WireAnimationButton(frmXiaoXueEn &reader)
@@ -143,6 +157,12 @@ void frmDongHua::makeControls()
 
     auto *player = new AnimationPlayer(this);
     player->setObjectName(QStringLiteral("Flash"));
+    // Once a run, after the click that played the movie has ended.
+    connect(player, &AnimationPlayer::vectorRefusedUnderAdministrator, this, [this] {
+        if (std::exchange(administratorNoticeGiven(), true))
+            return;
+        mdlMegBox::MegBox(this, kAdministratorNotice, QStringLiteral("^确定&@0#"), korvana::reader::kProgramTitle);
+    }, Qt::QueuedConnection);
     player->setBackgroundColor(txtDongHua->palette().color(QPalette::Base));
     Flash = player;
 }

@@ -10,7 +10,9 @@
 #include "extras/VectorPlayer.h"
 #include "extras/VideoPlayer.h"
 #include "extras/frmDongHua.h"
+#include "content/SwfFile.h"
 #include "ui/ReaderHandOver.h"
+#include "ui/mdlMegBox.h"
 
 #include <QDir>
 #include <QFile>
@@ -268,6 +270,52 @@ TEST_F(AnimationWindow, ACoursewareNameNeverDeletesAFile)
     EXPECT_TRUE(waitFor([&] { return !cleanup.timer().isActive(); }, 3000));
     for (const QString &victim : victims)
         EXPECT_TRUE(QFileInfo::exists(work.filePath(victim))) << victim.toStdString();
+}
+
+TEST_F(AnimationWindow, UnderTheAdministratorAccountNoVectorMoviePlaysAndThePupilIsToldOnce)
+{
+    korvana::swf::MovieWriter shapes(8, QSize(200, 150), 12);
+    shapes.backgroundColour(0x336699);
+    for (int i = 0; i < 12; ++i)
+        shapes.showFrame();
+    put(QStringLiteral("vector one"), shapes.bytes());
+    put(QStringLiteral("vector two"), shapes.bytes(true));
+    put(QStringLiteral("video"), media().mp4);
+    QStringList told;
+    const mdlMegBox::ScopedResponder responder([&told](const mdlMegBox::Request &r) {
+        told << r.message;
+        return qint16(0);
+    });
+    korvana::extras::VectorPlayer::setAdministratorCheck([] { return true; });
+    korvana::extras::resetAdministratorNotice();
+    struct Restore
+    {
+        ~Restore()
+        {
+            korvana::extras::VectorPlayer::setAdministratorCheck({});
+            korvana::extras::resetAdministratorNotice();
+        }
+    } restore;
+
+    open();
+    for (const QString &name : {QStringLiteral("vector one"), QStringLiteral("vector two"), QStringLiteral("vector one")}) {
+        SCOPED_TRACE(name.toStdString());
+        choose(name);
+        click(window->cmdBoFang);
+        EXPECT_EQ(window->Flash->TotalFrames(), -1);
+        EXPECT_EQ(window->lblDongHuaZhenShu->text(), QStringLiteral("0"));
+        const auto *vector = qobject_cast<korvana::extras::AnimationPlayer *>(window->Flash)->vector();
+        ASSERT_NE(vector, nullptr);
+        EXPECT_FALSE(vector->engineStarted());
+        QTest::qWait(50);
+    }
+    EXPECT_EQ(told, QStringList{korvana::extras::kAdministratorNotice});
+    // Videos still play.
+    choose(QStringLiteral("video"));
+    click(window->cmdBoFang);
+    EXPECT_EQ(window->Flash->TotalFrames(), 50);
+    EXPECT_TRUE(window->Flash->Playing());
+    EXPECT_EQ(told.size(), 1);
 }
 
 TEST_F(AnimationWindow, AnythingThatIsNotAMovieShowsNothingAndTheWindowGoesOn)
