@@ -195,6 +195,8 @@ int main(int argc, char **argv)
         seed("swf_file", QStringLiteral("plain"), movie.bytes());
         seed("swf_file", QStringLiteral("compressed"), movie.bytes(true));
         seed("swf_file", QStringLiteral("cut"), movie.bytes().left(40));
+        seed("swf_file", QStringLiteral("lzma"), movie.lzmaBytes());
+        seed("swf_file", QStringLiteral("lzma cut"), movie.lzmaBytes().left(30));
     }
     for (const QString &name : g_root.entryList({QStringLiteral("*")}, QDir::Dirs | QDir::NoDotAndDotDot))
         if (QDir(g_root.filePath(name)).isEmpty()) {

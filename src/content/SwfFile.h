@@ -47,10 +47,10 @@ struct Movie
     QList<Tag> tags;         // in file order, the End tag included
 };
 
-// Reads a movie from `bytes`; nullopt when the bytes are no SWF or are cut short before
-// the header ends. Tags are read up to the End tag or the end of the data (a truncated
-// tag ends the list). LZMA bodies are not unpacked: such a movie has its signature and
-// version only.
+// Reads a movie from `bytes`, plain, zlib- or LZMA-compressed; nullopt when the bytes are
+// no SWF or are cut short before the header ends. Tags are read up to the End tag or the
+// end of the data (a truncated tag ends the list; a compressed body cut short gives what
+// decodes of it).
 std::optional<Movie> readMovie(const QByteArray &bytes);
 
 // Writes bits most significant first, as SWF records (RECT, MATRIX, shape records) want.
@@ -144,6 +144,8 @@ public:
     void showFrame();
     // The file; compressed with zlib ("CWS") when `compress`.
     QByteArray bytes(bool compress = false) const;
+    // The file compressed with LZMA ("ZWS"), as Flash 11 and later write it.
+    QByteArray lzmaBytes() const;
     int frameCount() const { return m_frames; }
 
 private:

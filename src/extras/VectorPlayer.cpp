@@ -278,8 +278,7 @@ bool VectorPlayer::LoadMovie(int, const QString &name, const QByteArray &bytes)
     if (bytes.isEmpty())
         return true;
     const std::optional<swf::Movie> movie = swf::readMovie(bytes);
-    // A movie compressed with LZMA is not unpacked here, so its frames are unknown.
-    if (!movie || movie->signature == 'Z' || movie->frameCount <= 0 || emulatorFolder().isEmpty())
+    if (!movie || movie->frameCount <= 0 || emulatorFolder().isEmpty())
         return false;
     // The engine refuses to start as root unless its sandbox is off, and the sandbox is what
     // keeps courseware in its place: under the administrator account no movie plays.

@@ -253,4 +253,28 @@ TEST_F(VectorBackEnd, AnUntrustedMovieReachesNothingRunsNoScriptAndStaysUnderThe
     EXPECT_EQ(server.connections(), 0) << server.requests().join(QStringLiteral(", ")).toStdString();
 }
 
+TEST_F(VectorBackEnd, PlaysAMovieCompressedWithLzma)
+{
+    // Flash 11 and later write their movies compressed with LZMA ("ZWS").
+    const QByteArray lzma = demo::demoMovie(0, {}, true);
+    ASSERT_TRUE(lzma.startsWith("ZWS"));
+    ASSERT_TRUE(player->LoadMovie(0, QStringLiteral("lzma"), lzma));
+    if (!waitFor([this] { return player->movieShowing(); }, kStartMs)) {
+        if (!player->pageReady())
+            GTEST_SKIP() << "the web engine did not start on this machine (its page never loaded)";
+        FAIL() << "the page loaded but the movie never answered";
+    }
+    EXPECT_EQ(player->TotalFrames(), demo::kDemoMovieFrames);
+    for (const int frame : {60, 15}) {
+        SCOPED_TRACE(frame);
+        player->setFrameNum(frame);
+        EXPECT_TRUE(waitFor([&] { return near(shownColour(), demo::demoMovieColour(frame)); }, 5000))
+            << "shown " << shownColour().name().toStdString();
+        QTest::qWait(200);
+        EXPECT_EQ(player->FrameNum(), frame);
+    }
+    player->Play();
+    EXPECT_TRUE(waitFor([this] { return player->FrameNum() >= 25; }, 10000)) << "frame " << player->FrameNum();
+}
+
 } // namespace

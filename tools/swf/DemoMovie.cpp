@@ -20,9 +20,9 @@ QColor demoMovieColour(int frame)
     return QColor(kColours.at(static_cast<std::size_t>(frame / kFramesPerColour)));
 }
 
-QByteArray demoMovie(qsizetype atLeast, const swf::Actions &firstFrame)
+QByteArray demoMovie(qsizetype atLeast, const swf::Actions &firstFrame, bool lzma)
 {
-    swf::MovieWriter movie(8, kDemoMovieStage, kDemoMovieFrameRate);
+    swf::MovieWriter movie(lzma ? 13 : 8, kDemoMovieStage, kDemoMovieFrameRate);
     movie.backgroundColour(0xFFFFFF);
     const QRect stage(0, 0, kDemoMovieStage.width() * 20, kDemoMovieStage.height() * 20);
     for (std::size_t i = 0; i < kColours.size(); ++i)
@@ -41,6 +41,8 @@ QByteArray demoMovie(qsizetype atLeast, const swf::Actions &firstFrame)
             movie.actions(swf::Actions().op(swf::ActionStop));
         movie.showFrame();
     }
+    if (lzma)
+        return movie.lzmaBytes();
     QByteArray bytes = movie.bytes();
     if (bytes.size() < atLeast) {
         // Metadata is text the player never shows; the tag header takes six bytes and the

@@ -20,7 +20,8 @@ inline constexpr int kDemoMovieBand = 240;
 // The stage colour of `frame` (from 0).
 QColor demoMovieColour(int frame);
 // The movie, padded with a metadata tag to at least `atLeast` bytes; `firstFrame` runs
-// when the first frame shows.
-QByteArray demoMovie(qsizetype atLeast = 0, const swf::Actions &firstFrame = {});
+// when the first frame shows. With `lzma` it is written as Flash 11 and later write movies:
+// version 13, compressed with LZMA ("ZWS").
+QByteArray demoMovie(qsizetype atLeast = 0, const swf::Actions &firstFrame = {}, bool lzma = false);
 
 } // namespace korvana::demo
