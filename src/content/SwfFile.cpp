@@ -106,16 +106,27 @@ QByteArray lzmaBody(const QByteArray &bytes, quint32 length)
     std::free(options);
     if (made != LZMA_OK)
         return {};
-    QByteArray body(static_cast<qsizetype>(length), Qt::Uninitialized);
+    // The body grows as it decodes, so a small file declaring a large length takes only
+    // the memory of what it really holds.
+    QByteArray body;
     stream.next_in = reinterpret_cast<const std::uint8_t *>(bytes.constData()) + kLzmaDataAt;
     stream.avail_in = static_cast<std::size_t>(bytes.size() - kLzmaDataAt);
-    stream.next_out = reinterpret_cast<std::uint8_t *>(body.data());
-    stream.avail_out = static_cast<std::size_t>(body.size());
-    // A body cut short ends with an error after what decodes; that part is kept.
-    [[maybe_unused]] const lzma_ret ended = lzma_code(&stream, LZMA_FINISH);
-    const auto produced = static_cast<qsizetype>(stream.total_out);
+    lzma_ret status = LZMA_OK;
+    while (status == LZMA_OK && body.size() < static_cast<qsizetype>(length)) {
+        const qsizetype done = body.size();
+        const qsizetype grown = std::min<qsizetype>(length, std::max<qsizetype>(64 * 1024, done * 2));
+        body.resize(grown);
+        stream.next_out = reinterpret_cast<std::uint8_t *>(body.data()) + done;
+        stream.avail_out = static_cast<std::size_t>(grown - done);
+        // A body cut short ends with an error after what decodes; that part is kept.
+        status = lzma_code(&stream, LZMA_FINISH);
+        body.truncate(static_cast<qsizetype>(stream.total_out));
+        if (status == LZMA_BUF_ERROR && stream.avail_in == 0)
+            break;
+        if (status == LZMA_BUF_ERROR)
+            status = LZMA_OK; // the output was full: room is made and decoding goes on
+    }
     lzma_end(&stream);
-    body.truncate(produced);
     return body;
 }
 
