@@ -197,6 +197,8 @@ int main(int argc, char **argv)
         seed("swf_file", QStringLiteral("plain"), movie.bytes());
         seed("swf_file", QStringLiteral("compressed"), movie.bytes(true));
         seed("swf_file", QStringLiteral("cut"), movie.bytes().left(40));
+        seed("swf_file", QStringLiteral("lzma"), movie.lzmaBytes());
+        seed("swf_file", QStringLiteral("lzma cut"), movie.lzmaBytes().left(30));
     }
     // A small Jet 4.0 book of our test writer's, plain and with enciphered pages, and plain
     // copies patched where the library would walk off its data: page maps cut short (the

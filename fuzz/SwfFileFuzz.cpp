@@ -1,6 +1,7 @@
 // The SWF reader with arbitrary bytes, as a deciphered courseware file may hold anything.
-// Properties: it never reads past its input; a movie it reads has a sane header, and a
-// plain movie's tags fit in the bytes given.
+// Properties: it never reads past its input; a movie it reads has a sane header, a plain
+// movie's tags fit in the bytes given, and a compressed (zlib or LZMA) movie's tags in the
+// length its header declares.
 #include "FuzzSupport.h"
 
 #include "content/SwfFile.h"
@@ -20,6 +21,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     require(bytes.startsWith("FWS") || bytes.startsWith("CWS") || bytes.startsWith("ZWS"), "only a SWF signature reads");
     require(movie->frameCount >= 0 && movie->frameCount <= 0xFFFF, "the frame count is a 16-bit number");
     require(std::isfinite(movie->frameRate) && movie->frameRate >= 0, "the frame rate is a number");
+    if (movie->signature != 'F') {
+        qsizetype body = 0;
+        for (const korvana::swf::Tag &tag : movie->tags)
+            body += tag.body.size();
+        require(body <= static_cast<qsizetype>(movie->fileLength), "a compressed movie's tags fit its declared length");
+    }
     if (movie->signature == 'F') {
         qsizetype body = 0;
         for (const korvana::swf::Tag &tag : movie->tags)

@@ -2,8 +2,11 @@
 
 #include <QtEndian>
 
+#include <lzma.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace korvana::swf {
 namespace {
@@ -74,6 +77,59 @@ QByteArray zeroEnded(const QString &text)
     return text.toUtf8() + '\0';
 }
 
+// The LZMA stream of a "ZWS" movie: after the eight-byte header, the compressed length
+// (4 bytes), the five bytes of LZMA properties, then LZMA data without a size of its own.
+constexpr qsizetype kLzmaPropertiesAt = 12;
+constexpr qsizetype kLzmaDataAt = 17;
+// The decoder's memory (its dictionary) is bounded: a movie declaring a larger one is refused.
+constexpr std::uint64_t kLzmaMemoryLimit = 128u * 1024 * 1024;
+
+// The body of a "ZWS" movie (everything after the eight-byte header), `length` bytes as its
+// header declares; what decodes when the data is cut short; empty when nothing does.
+QByteArray lzmaBody(const QByteArray &bytes, quint32 length)
+{
+    if (bytes.size() < kLzmaDataAt || length == 0)
+        return {};
+    lzma_filter filters[2] = {{LZMA_FILTER_LZMA1EXT, nullptr}, {LZMA_VLI_UNKNOWN, nullptr}};
+    if (lzma_properties_decode(&filters[0], nullptr,
+                               reinterpret_cast<const std::uint8_t *>(bytes.constData()) + kLzmaPropertiesAt, 5)
+        != LZMA_OK)
+        return {};
+    // The options are the library's (allocated by it); the size is known, an end marker may follow.
+    auto *options = static_cast<lzma_options_lzma *>(filters[0].options);
+    options->ext_size_low = length;
+    options->ext_size_high = 0;
+    options->ext_flags = LZMA_LZMA1EXT_ALLOW_EOPM;
+    lzma_stream stream = LZMA_STREAM_INIT;
+    const lzma_ret made = lzma_raw_decoder_memusage(filters) <= kLzmaMemoryLimit ? lzma_raw_decoder(&stream, filters)
+                                                                                 : LZMA_MEMLIMIT_ERROR;
+    std::free(options);
+    if (made != LZMA_OK)
+        return {};
+    // The body grows as it decodes, so a small file declaring a large length takes only
+    // the memory of what it really holds.
+    QByteArray body;
+    stream.next_in = reinterpret_cast<const std::uint8_t *>(bytes.constData()) + kLzmaDataAt;
+    stream.avail_in = static_cast<std::size_t>(bytes.size() - kLzmaDataAt);
+    lzma_ret status = LZMA_OK;
+    while (status == LZMA_OK && body.size() < static_cast<qsizetype>(length)) {
+        const qsizetype done = body.size();
+        const qsizetype grown = std::min<qsizetype>(length, std::max<qsizetype>(64 * 1024, done * 2));
+        body.resize(grown);
+        stream.next_out = reinterpret_cast<std::uint8_t *>(body.data()) + done;
+        stream.avail_out = static_cast<std::size_t>(grown - done);
+        // A body cut short ends with an error after what decodes; that part is kept.
+        status = lzma_code(&stream, LZMA_FINISH);
+        body.truncate(static_cast<qsizetype>(stream.total_out));
+        if (status == LZMA_BUF_ERROR && stream.avail_in == 0)
+            break;
+        if (status == LZMA_BUF_ERROR)
+            status = LZMA_OK; // the output was full: room is made and decoding goes on
+    }
+    lzma_end(&stream);
+    return body;
+}
+
 } // namespace
 
 std::optional<Movie> readMovie(const QByteArray &bytes)
@@ -86,17 +142,21 @@ std::optional<Movie> readMovie(const QByteArray &bytes)
         return std::nullopt;
     movie.version = static_cast<std::uint8_t>(bytes[3]);
     movie.fileLength = le32(bytes, 4);
-    if (movie.signature == 'Z')
-        return movie;
 
-    // The body, after the first eight bytes, uncompressed.
+    // The body, after the first eight bytes, uncompressed. A declared length beyond reason
+    // is refused rather than allocated.
+    constexpr quint32 kLargest = 512u * 1024 * 1024;
     QByteArray body;
     if (movie.signature == 'F') {
         body = bytes.mid(kHeaderLength);
+    } else if (movie.signature == 'Z') {
+        if (movie.fileLength < kHeaderLength || movie.fileLength > kLargest)
+            return std::nullopt;
+        body = lzmaBody(bytes, movie.fileLength - kHeaderLength);
+        if (body.isEmpty())
+            return std::nullopt;
     } else {
-        // qUncompress wants the uncompressed length in front, big-endian; a declared
-        // length beyond reason is refused rather than allocated.
-        constexpr quint32 kLargest = 512u * 1024 * 1024;
+        // qUncompress wants the uncompressed length in front, big-endian.
         if (movie.fileLength < kHeaderLength || movie.fileLength > kLargest)
             return std::nullopt;
         QByteArray framed(4, '\0');
@@ -254,6 +314,16 @@ Actions &Actions::pushNull()
     return record(0x96, QByteArray(1, '\x02'));
 }
 
+Actions &Actions::getUrl(const QString &url, const QString &target)
+{
+    return record(0x83, zeroEnded(url) + zeroEnded(target));
+}
+
+Actions &Actions::newObject(const QString &className)
+{
+    return pushInt(0).pushString(className).op(ActionNewObject);
+}
+
 Actions &Actions::op(std::uint8_t code)
 {
     return record(code, {});
@@ -407,6 +477,38 @@ void MovieWriter::showFrame()
 {
     tag(ShowFrame, {});
     ++m_frames;
+}
+
+QByteArray MovieWriter::lzmaBytes() const
+{
+    const QByteArray plain = bytes();
+    const QByteArray body = plain.mid(kHeaderLength);
+    lzma_options_lzma options{};
+    if (lzma_lzma_preset(&options, 6) != 0)
+        return {};
+    // No end marker: the header carries the length.
+    options.ext_flags = 0;
+    lzma_filter filters[2] = {{LZMA_FILTER_LZMA1EXT, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
+    std::uint8_t properties[5] = {};
+    if (lzma_properties_encode(&filters[0], properties) != LZMA_OK)
+        return {};
+    lzma_stream stream = LZMA_STREAM_INIT;
+    if (lzma_raw_encoder(&stream, filters) != LZMA_OK)
+        return {};
+    QByteArray packed(body.size() + body.size() / 2 + 1024, Qt::Uninitialized);
+    stream.next_in = reinterpret_cast<const std::uint8_t *>(body.constData());
+    stream.avail_in = static_cast<std::size_t>(body.size());
+    stream.next_out = reinterpret_cast<std::uint8_t *>(packed.data());
+    stream.avail_out = static_cast<std::size_t>(packed.size());
+    const lzma_ret ended = lzma_code(&stream, LZMA_FINISH);
+    packed.truncate(static_cast<qsizetype>(stream.total_out));
+    lzma_end(&stream);
+    if (ended != LZMA_STREAM_END)
+        return {};
+    QByteArray out = QByteArrayLiteral("ZWS") + plain.mid(3, 5);
+    put32(out, static_cast<std::uint32_t>(packed.size()));
+    out.append(reinterpret_cast<const char *>(properties), 5);
+    return out + packed;
 }
 
 QByteArray MovieWriter::bytes(bool compress) const

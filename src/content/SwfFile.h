@@ -23,6 +23,7 @@ enum TagCode : int {
     DoAction = 12,
     PlaceObject2 = 26,
     RemoveObject2 = 28,
+    DefineVideoStream = 60,
     FileAttributes = 69,
     Metadata = 77,
 };
@@ -46,10 +47,10 @@ struct Movie
     QList<Tag> tags;         // in file order, the End tag included
 };
 
-// Reads a movie from `bytes`; nullopt when the bytes are no SWF or are cut short before
-// the header ends. Tags are read up to the End tag or the end of the data (a truncated
-// tag ends the list). LZMA bodies are not unpacked: such a movie has its signature and
-// version only.
+// Reads a movie from `bytes`, plain, zlib- or LZMA-compressed; nullopt when the bytes are
+// no SWF or are cut short before the header ends. Tags are read up to the End tag or the
+// end of the data (a truncated tag ends the list; a compressed body cut short gives what
+// decodes of it).
 std::optional<Movie> readMovie(const QByteArray &bytes);
 
 // Writes bits most significant first, as SWF records (RECT, MATRIX, shape records) want.
@@ -95,6 +96,11 @@ public:
     Actions &callMethod(const QString &method, bool keepResult = false);
     // Pushes an anonymous function with the named parameters (DefineFunction).
     Actions &function(const QStringList &parameters, const Actions &body);
+    // Asks the player to open `url` in `target` (GetURL): a window or frame name, "_self",
+    // or "_levelN" to load a movie into level N.
+    Actions &getUrl(const QString &url, const QString &target);
+    // Pushes a new object of the class `className` made without arguments (NewObject).
+    Actions &newObject(const QString &className);
     // Skips `block` when the popped value is true (If).
     Actions &skipIf(const Actions &block);
     Actions &append(const Actions &other);
@@ -115,6 +121,7 @@ enum ActionCode : std::uint8_t {
     ActionPop = 0x17,
     ActionGetVariable = 0x1C,
     ActionSetVariable = 0x1D,
+    ActionNewObject = 0x40,
     ActionReturn = 0x3E,
     ActionEquals2 = 0x49,
     ActionGetMember = 0x4E,
@@ -137,6 +144,8 @@ public:
     void showFrame();
     // The file; compressed with zlib ("CWS") when `compress`.
     QByteArray bytes(bool compress = false) const;
+    // The file compressed with LZMA ("ZWS"), as Flash 11 and later write it.
+    QByteArray lzmaBytes() const;
     int frameCount() const { return m_frames; }
 
 private:

@@ -29,6 +29,26 @@ QString EscapeForUrl(const QString &text)
     return out;
 }
 
+namespace {
+
+bool webScheme(const QUrl &url)
+{
+    return url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
+}
+
+} // namespace
+
+QString TranslationHost(const QString &setting)
+{
+    const QUrl url(setting.trimmed(), QUrl::StrictMode);
+    if (!url.isValid() || !webScheme(url) || url.host().isEmpty() || !url.userInfo().isEmpty()
+        || (!url.path().isEmpty() && url.path() != QLatin1String("/")) || url.hasQuery() || url.hasFragment())
+        return {};
+    QUrl host = url;
+    host.setPath(QString());
+    return host.toString(QUrl::FullyEncoded).toLower();
+}
+
 QString TranslationUrl(const QString &host, const QString &text)
 {
     QString base = host;
@@ -68,14 +88,22 @@ TranslationClient::~TranslationClient()
 
 bool TranslationClient::lookup(const QString &host, const QString &text)
 {
-    if (isBusy())
+    const QString service = TranslationHost(host);
+    if (isBusy() || service.isEmpty())
         return false;
     // Characters the escaping leaves raw (a space) are put in by the URL layer; "&" and "#"
     // keep their meaning in a query, as the service expects.
-    QNetworkRequest request{QUrl(TranslationUrl(host, text), QUrl::TolerantMode)};
-    // The answer of the address asked is judged, whatever it is: a redirection is not followed.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    QNetworkRequest request{QUrl(TranslationUrl(service, text), QUrl::TolerantMode)};
+    // A service that moved is followed a few times, to web addresses only (each redirect is
+    // checked below); the answer at the end is judged, whatever it is.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setMaximumRedirectsAllowed(kMaxRedirects);
+    m_redirects = 0;
     m_reply = m_network->get(request);
+    connect(m_reply, &QNetworkReply::redirected, this, [this](const QUrl &to) {
+        if (m_reply && (!webScheme(to) || to.host().isEmpty() || ++m_redirects > kMaxRedirects))
+            fail();
+    });
     m_reply->setReadBufferSize(0);
     connect(m_reply, &QNetworkReply::finished, this, &TranslationClient::complete);
     connect(m_reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64) {

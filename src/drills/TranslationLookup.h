@@ -25,6 +25,9 @@ inline const QString kTranslationQuery =
 // Each UTF-16 code unit from 128 up as its two or three UTF-8-style bytes, "%E4%B8%AD";
 // ASCII passes unchanged (space, "&", "%" included).
 QString EscapeForUrl(const QString &text);
+// The service host from the setting: an http or https "scheme://host[:port]" (a trailing
+// "/" allowed), in lower case; empty for anything else (another scheme, a path, a user).
+QString TranslationHost(const QString &setting);
 // The request text: host + path + "?" + fixed query + escaped text.
 QString TranslationUrl(const QString &host, const QString &text);
 // The result box's new text from a whole response: none unless "errorCode=0" occurs;
@@ -40,12 +43,14 @@ public:
     static constexpr int kLimitMs = 9000;
     // A longer answer is no translation; reading stops there and the lookup fails.
     static constexpr qint64 kMaxResponseBytes = 1 << 20;
+    // Redirects followed at most, each to an http or https address, within the limit.
+    static constexpr int kMaxRedirects = 3;
 
     explicit TranslationClient(QObject *parent = nullptr);
     ~TranslationClient() override;
 
     // Sends a lookup of `text` to the service at `host` ("http://name:port"). Refused
-    // (false) while a lookup runs.
+    // (false, nothing sent) while a lookup runs and for a host TranslationHost refuses.
     bool lookup(const QString &host, const QString &text);
     bool isBusy() const { return m_reply != nullptr; }
 
@@ -60,6 +65,7 @@ private:
     QNetworkAccessManager *m_network; // made once, one request at a time
     QPointer<QNetworkReply> m_reply;  // the request running, or null
     QTimer m_limit;                   // the overall limit of one request
+    int m_redirects = 0;              // redirects followed in the request running
 };
 
 } // namespace korvana::drills

@@ -34,12 +34,6 @@ QByteArray DecipherAnimation(const QString &path)
     return mdlDesA::CipherProtectedBytes(std::move(sealed), mdlDesA::AnimationKeyHex(), 0, mdlDesA::kAnimationSizeFactor);
 }
 
-QString VideoFileOfAddress(const QString &address)
-{
-    const qsizetype at = address.indexOf(QStringLiteral("?file="));
-    return at < 0 ? QString() : address.mid(at + 6);
-}
-
 LeftoverVideoCleanup::LeftoverVideoCleanup(QObject *parent)
     : QObject(parent)
 {

@@ -18,8 +18,6 @@ QStringList AnimationNames(const QString &folder);
 // The protected animation at `path` read whole and deciphered with the animation key and
 // size factor 3, in memory; empty when it cannot be read.
 QByteArray DecipherAnimation(const QString &path);
-// The path after "?file=" in a player address (the current video file), or empty.
-QString VideoFileOfAddress(const QString &address);
 
 // The removal of the video file left when the window closed. Made once, owned by the
 // reader window, so its timer lives as long as the reader.
@@ -32,8 +30,8 @@ public:
     // the application).
     static LeftoverVideoCleanup &of(QObject *host);
 
-    // The window closes: keeps the path of its current video file (empty when none) and
-    // starts the timer.
+    // The window closes: keeps the path of the video file it wrote (empty when none; only
+    // the code that made a file may name it here) and starts the timer.
     void windowClosed(const QString &videoFile);
     // One tick: without a path the timer stops; otherwise the file is deleted if it exists,
     // and the path is forgotten once no such file exists (a file that stays is tried again

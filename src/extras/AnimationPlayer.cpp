@@ -49,8 +49,11 @@ bool AnimationPlayer::LoadMovie(int layer, const QString &name, const QByteArray
             backEnd = m_video;
             break;
         case MovieKind::VectorFlash:
-            if (!m_vector)
+            if (!m_vector) {
                 m_vector = new VectorPlayer(this);
+                connect(m_vector, &VectorPlayer::refusedUnderAdministrator, this,
+                        &AnimationPlayer::vectorRefusedUnderAdministrator);
+            }
             backEnd = m_vector;
             break;
         case MovieKind::Nothing:

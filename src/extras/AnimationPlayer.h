@@ -32,6 +32,10 @@ public:
     VectorPlayer *vector() const { return m_vector; }
     VideoPlayer *video() const { return m_video; }
 
+signals:
+    // A vector movie was refused because the program runs as root.
+    void vectorRefusedUnderAdministrator();
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
 

@@ -15,6 +15,8 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
@@ -40,6 +42,54 @@ QString colourName(const QColor &colour)
 {
     return colour.isValid() ? colour.name(QColor::HexRgb) : QStringLiteral("#ffffff");
 }
+
+// Whether `url` is one of the player's own addresses, the only ones the page may reach.
+bool playerAddress(const QUrl &url)
+{
+    return url.scheme() == QLatin1String(kScheme) && url.host() == kHost && url.port() < 0
+           && url.userInfo().isEmpty();
+}
+
+std::function<bool()> &administratorCheck()
+{
+    static std::function<bool()> check;
+    return check;
+}
+
+// Blocks every request of the profile that is not for the player's own addresses: the
+// page, the emulator and the movies come from our scheme, and courseware gets nothing else
+// (no web, no file, no other scheme), whatever the emulator or a script in the page asks.
+class PlayerOnlyInterceptor : public QWebEngineUrlRequestInterceptor
+{
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+    void interceptRequest(QWebEngineUrlRequestInfo &info) override
+    {
+        if (!playerAddress(info.requestUrl()))
+            info.block(true);
+    }
+};
+
+// The player's page: it loads player.html once and never goes anywhere else, in its own
+// frame or in another (a movie's getURL, a link, a form, a frame the page would add).
+class PlayerPage : public QWebEnginePage
+{
+public:
+    using QWebEnginePage::QWebEnginePage;
+
+protected:
+    bool acceptNavigationRequest(const QUrl &url, NavigationType, bool isMainFrame) override
+    {
+        const bool first = isMainFrame && !m_loaded && url == QUrl(address(QStringLiteral("player.html")));
+        if (first)
+            m_loaded = true;
+        return first;
+    }
+    QWebEnginePage *createWindow(WebWindowType) override { return nullptr; }
+
+private:
+    bool m_loaded = false; // player.html was let in once
+};
 
 } // namespace
 
@@ -69,7 +119,7 @@ public:
         const QString path = url.path().mid(1);
         QByteArray bytes;
         QByteArray type = QByteArrayLiteral("application/octet-stream");
-        if (url.host() != kHost) {
+        if (!playerAddress(url)) {
             job->fail(QWebEngineUrlRequestJob::UrlNotFound);
             return;
         }
@@ -108,13 +158,32 @@ void VectorPlayer::prepareApplication()
 {
     QWebEngineUrlScheme scheme(kScheme);
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
-    scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled
-                    | QWebEngineUrlScheme::ContentSecurityPolicyIgnored);
+    scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled);
     QWebEngineUrlScheme::registerScheme(scheme);
     // The engine shares its rendering context with the widgets.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // The engine's sandbox is never turned off, whatever the environment says: courseware
+    // runs in the engine's processes.
+    qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    if (qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS")) {
+        QStringList flags = qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        flags.removeIf([](const QString &flag) {
+            return flag.startsWith(QLatin1String("--no-sandbox")) || flag.startsWith(QLatin1String("--disable-seccomp"))
+                   || flag.startsWith(QLatin1String("--disable-namespace-sandbox"))
+                   || flag.startsWith(QLatin1String("--disable-setuid-sandbox"));
+        });
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.join(QLatin1Char(' ')).toLocal8Bit());
+    }
+}
+
+bool VectorPlayer::runsAsAdministrator()
+{
+    return administratorCheck() ? administratorCheck()() : geteuid() == 0;
+}
+
+void VectorPlayer::setAdministratorCheck(std::function<bool()> check)
+{
+    administratorCheck() = std::move(check);
 }
 
 QString VectorPlayer::emulatorFolder()
@@ -152,10 +221,21 @@ void VectorPlayer::startEngine()
     m_profile = new QWebEngineProfile(this); // no storage name: off the record, nothing on disk
     m_handler = new MovieSchemeHandler(m_profile);
     m_profile->installUrlSchemeHandler(kScheme, m_handler);
+    m_profile->setUrlRequestInterceptor(new PlayerOnlyInterceptor(m_profile));
     m_view = new QWebEngineView(this);
-    auto *page = new QWebEnginePage(m_profile, m_view);
-    page->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
-    page->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, false);
+    auto *page = new PlayerPage(m_profile, m_view);
+    QWebEngineSettings *settings = page->settings();
+    settings->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
+    settings->setAttribute(QWebEngineSettings::ShowScrollBars, false);
+    // Nothing of the page reaches out: no windows, no remote or local files, no plug-ins.
+    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    settings->setAttribute(QWebEngineSettings::AllowRunningInsecureContent, false);
+    settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    settings->setAttribute(QWebEngineSettings::WebRTCPublicInterfacesOnly, true);
+    settings->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
     page->setBackgroundColor(backgroundColor());
     m_view->setPage(page);
     m_view->setContextMenuPolicy(Qt::NoContextMenu);
@@ -198,9 +278,14 @@ bool VectorPlayer::LoadMovie(int, const QString &name, const QByteArray &bytes)
     if (bytes.isEmpty())
         return true;
     const std::optional<swf::Movie> movie = swf::readMovie(bytes);
-    // A movie compressed with LZMA is not unpacked here, so its frames are unknown.
-    if (!movie || movie->signature == 'Z' || movie->frameCount <= 0 || emulatorFolder().isEmpty())
+    if (!movie || movie->frameCount <= 0 || emulatorFolder().isEmpty())
         return false;
+    // The engine refuses to start as root unless its sandbox is off, and the sandbox is what
+    // keeps courseware in its place: under the administrator account no movie plays.
+    if (runsAsAdministrator()) {
+        emit refusedUnderAdministrator();
+        return false;
+    }
     if (!m_view)
         startEngine();
     ++m_loads;

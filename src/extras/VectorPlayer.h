@@ -6,6 +6,12 @@
 // come from a generated wrapper movie (FlashWrapper.h) polled every few tens of
 // milliseconds; commands go to it at once. The web engine (its processes cost some hundred
 // megabytes) starts only when the first movie is loaded.
+//
+// Courseware is untrusted: the page reaches nothing but the player's own addresses (a
+// request interceptor on the private profile, a page that navigates only to its first
+// load, a content security policy without script evaluation), the emulator runs with
+// networking kept inside the movie, and the engine keeps its sandbox: as root, where it
+// cannot, no vector movie is played.
 
 #include "content/SwfFile.h"
 #include "extras/MoviePlayer.h"
@@ -13,6 +19,8 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
+
+#include <functional>
 
 class QWebEngineProfile;
 class QWebEngineView;
@@ -29,9 +37,14 @@ public:
     ~VectorPlayer() override;
 
     // To call before the QApplication exists, in every program that may play a vector
-    // movie: registers the URL scheme and, when running as root (where the engine's
-    // sandbox cannot work), turns the sandbox off unless the environment already says.
+    // movie: registers the URL scheme and makes sure nothing in the environment turns the
+    // engine's sandbox off.
     static void prepareApplication();
+    // Whether the program runs as root, where the engine cannot keep its sandbox and no
+    // vector movie is played.
+    static bool runsAsAdministrator();
+    // Replaces the check above (tests of the window's notice); an empty function restores it.
+    static void setAdministratorCheck(std::function<bool()> check);
     // The folder holding the emulator's files; empty when none is installed.
     static QString emulatorFolder();
 
@@ -56,6 +69,8 @@ public:
 signals:
     // The loaded movie started showing in the emulator.
     void movieShown();
+    // A vector movie was refused because the program runs as root.
+    void refusedUnderAdministrator();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -9,25 +9,60 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
 namespace korvana::extras {
 namespace {
 
-constexpr int kIoBufferSize = 32 * 1024;
+using Clock = std::chrono::steady_clock;
 
-// Where FFmpeg's reads stand in the caller's bytes.
+constexpr int kIoBufferSize = 32 * 1024;
+// Opening (probing and counting the frames of a video in memory) takes milliseconds; a file
+// that keeps FFmpeg busy longer is given up.
+constexpr auto kOpenLimit = std::chrono::seconds(3);
+// One step of decoding (a frame, a block of samples, a seek).
+constexpr auto kStepLimit = std::chrono::seconds(2);
+// The demuxers of the containers a courseware video comes in, and nothing else: FFmpeg
+// never guesses another format (a playlist, a stream description) from the bytes.
+constexpr const char *kContainers = "flv,mov,swf";
+
+// Where FFmpeg's reads stand in the caller's bytes, and until when it may go on.
 struct MemoryReader
 {
     const char *data = nullptr;
     std::int64_t size = 0;
     std::int64_t position = 0;
+    Clock::time_point deadline = Clock::time_point::max();
+    bool expired = false; // a read or a check came after the deadline
+
+    bool overdue()
+    {
+        if (!expired && Clock::now() > deadline)
+            expired = true;
+        return expired;
+    }
 };
+
+// FFmpeg's interrupt callback: a non-zero answer ends the open or read that asks.
+int interrupted(void *opaque)
+{
+    return static_cast<MemoryReader *>(opaque)->overdue() ? 1 : 0;
+}
+
+// Every open of another resource (a playlist's segments, a reference to an outside file
+// in a movie) is refused: a courseware video is one file in memory.
+int refuseNestedOpen(AVFormatContext *, AVIOContext **, const char *, int, AVDictionary **)
+{
+    return AVERROR(EPERM);
+}
 
 int readBytes(void *opaque, std::uint8_t *buffer, int size)
 {
     auto *r = static_cast<MemoryReader *>(opaque);
+    if (r->overdue())
+        return AVERROR_EXIT;
     const std::int64_t left = r->size - r->position;
     if (left <= 0)
         return AVERROR_EOF;
@@ -86,6 +121,12 @@ struct VideoDecoder::Av
     }
 
     AVStream *track() const { return format->streams[stream]; }
+    // Gives the next step of work `limit` from now.
+    void allow(Clock::duration limit)
+    {
+        reader.deadline = Clock::now() + limit;
+        reader.expired = false;
+    }
     double timeBase() const { return av_q2d(track()->time_base); }
 
     // The next decoded frame of the track; false at its end or on a broken stream.
@@ -138,7 +179,13 @@ bool VideoDecoder::open(Track track)
         return false;
     m_av = std::make_unique<Av>();
     Av &av = *m_av;
-    av.reader = {m_bytes.constData(), m_bytes.size(), 0};
+    const char *container = videoContainerOf(m_bytes);
+    const AVInputFormat *format = container ? av_find_input_format(container) : nullptr;
+    if (!format)
+        return false;
+    av.reader.data = m_bytes.constData();
+    av.reader.size = m_bytes.size();
+    av.allow(kOpenLimit);
     auto *buffer = static_cast<unsigned char *>(av_malloc(kIoBufferSize));
     if (!buffer)
         return false;
@@ -152,10 +199,17 @@ bool VideoDecoder::open(Track track)
         return false;
     av.format->pb = av.io;
     av.format->flags |= AVFMT_FLAG_CUSTOM_IO;
+    av.format->interrupt_callback = {interrupted, &av.reader};
+    av.format->io_open = refuseNestedOpen;
+    AVDictionary *options = nullptr;
+    av_dict_set(&options, "format_whitelist", kContainers, 0);
+    av_dict_set(&options, "protocol_whitelist", "", 0);
     // On failure the context is freed and the pointer cleared.
-    if (avformat_open_input(&av.format, nullptr, nullptr, nullptr) < 0)
+    const int opened = avformat_open_input(&av.format, nullptr, format, &options);
+    av_dict_free(&options);
+    if (opened < 0)
         return false;
-    if (avformat_find_stream_info(av.format, nullptr) < 0)
+    if (avformat_find_stream_info(av.format, nullptr) < 0 || av.reader.overdue())
         return false;
     const AVCodec *codec = nullptr;
     const AVMediaType type = track == Track::Picture ? AVMEDIA_TYPE_VIDEO : AVMEDIA_TYPE_AUDIO;
@@ -189,7 +243,7 @@ bool VideoDecoder::open(Track track)
     const int made = swr_alloc_set_opts2(&av.resampler, &outLayout, AV_SAMPLE_FMT_S16, av.codec->sample_rate,
                                          &av.codec->ch_layout, av.codec->sample_fmt, av.codec->sample_rate, 0, nullptr);
     av_channel_layout_uninit(&outLayout);
-    return made == 0 && swr_init(av.resampler) >= 0;
+    return made == 0 && swr_init(av.resampler) >= 0 && !av.reader.overdue();
 }
 
 bool VideoDecoder::countFrames()
@@ -205,6 +259,9 @@ bool VideoDecoder::countFrames()
         }
         av_packet_unref(av.packet);
     }
+    // A count cut short by the deadline is no count.
+    if (av.reader.overdue())
+        return false;
     std::sort(m_framePts.begin(), m_framePts.end());
     m_framePts.erase(std::unique(m_framePts.begin(), m_framePts.end()), m_framePts.end());
     if (m_framePts.empty())
@@ -245,7 +302,10 @@ int VideoDecoder::frameAt(std::int64_t pts) const
 
 bool VideoDecoder::decodePicture()
 {
-    if (!m_av || m_framePts.empty() || !m_av->receive())
+    if (!m_av || m_framePts.empty())
+        return false;
+    m_av->allow(kStepLimit);
+    if (!m_av->receive())
         return false;
     const AVFrame *f = m_av->frame;
     const std::int64_t pts = f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
@@ -264,6 +324,7 @@ bool VideoDecoder::seekToFrame(int n)
         return false;
     n = std::clamp(n, 0, frameCount() - 1);
     Av &av = *m_av;
+    av.allow(kStepLimit);
     // The key frame at or before the frame, then forward; when the demuxer lands after
     // it, start from the beginning of the file instead.
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -322,6 +383,7 @@ bool VideoDecoder::nextSamples(std::vector<std::int16_t> &out)
     if (!m_av || !m_av->resampler)
         return false;
     Av &av = *m_av;
+    av.allow(kStepLimit);
     const int rate = av.codec->sample_rate;
     std::vector<std::int16_t> block;
     while (av.receive()) {
@@ -359,6 +421,7 @@ bool VideoDecoder::seekSeconds(double seconds)
     if (!m_av || !m_av->resampler)
         return false;
     Av &av = *m_av;
+    av.allow(kStepLimit);
     seconds = std::max(0.0, seconds);
     const auto ts = static_cast<std::int64_t>(seconds / av.timeBase());
     if (av_seek_frame(av.format, av.stream, ts, AVSEEK_FLAG_BACKWARD) < 0
@@ -369,6 +432,27 @@ bool VideoDecoder::seekSeconds(double seconds)
     m_dropUntil = std::llround(seconds * av.codec->sample_rate);
     m_samplePos = -1;
     return true;
+}
+
+} // namespace korvana::extras
+
+namespace korvana::extras {
+
+const char *videoContainerOf(const QByteArray &bytes)
+{
+    const QByteArray head = bytes.left(12);
+    // FLV: signature, version 1, the header and at least the first tag's back pointer.
+    if (head.startsWith("FLV\x01") && bytes.size() > 13)
+        return "flv";
+    // ISO media (MP4, MOV): a box of a known top-level type first.
+    static const char *const boxes[] = {"ftyp", "moov", "mdat", "free", "skip", "wide", "pnot"};
+    if (head.size() >= 8)
+        for (const char *box : boxes)
+            if (head.mid(4, 4) == box)
+                return "mov";
+    if (head.startsWith("FWS") || head.startsWith("CWS"))
+        return "swf";
+    return nullptr;
 }
 
 } // namespace korvana::extras

@@ -7,6 +7,10 @@
 // Opening counts the picture track's frames exactly by reading every packet once (cheap:
 // nothing is decoded), which also gives the presentation time of each frame, so a frame
 // number and a time convert both ways and a seek can land on the very frame asked.
+//
+// Courseware is untrusted: FFmpeg is given only the container the header names (FLV,
+// MP4/MOV, SWF), every nested open (a playlist's segments, a movie's outside references)
+// is refused, and each open, read or seek ends at a deadline.
 
 #include <QByteArray>
 #include <QImage>
@@ -17,6 +21,11 @@
 #include <vector>
 
 namespace korvana::extras {
+
+// The FFmpeg demuxer for the container `bytes` begin with: "flv", "mov" (MP4, MOV) or "swf"
+// (a Flash movie, whose video stream FFmpeg reads); null for anything else, which FFmpeg is
+// never given. Only the header is looked at.
+const char *videoContainerOf(const QByteArray &bytes);
 
 class VideoDecoder
 {

@@ -19,7 +19,11 @@ constexpr double kSoundLeadSeconds = 0.5;
 // below the mutex is guarded by it; the decoders belong to the thread alone once it runs.
 struct VideoPlayer::Worker
 {
+    // How far opening the movie got; the user-interface side waits for its verdict.
+    enum class Opening { Pending, Opened, Failed };
+
     VideoPlayer *owner = nullptr;
+    QByteArray bytes;                       // the movie, shared with the caller
     std::unique_ptr<VideoDecoder> picture;  // the picture track
     std::unique_ptr<VideoDecoder> sound;    // the sound track, null without sound
     bass::Handle soundChannel = 0;          // where the samples go
@@ -27,6 +31,8 @@ struct VideoPlayer::Worker
 
     std::mutex mutex;
     std::condition_variable wake;
+    Opening opening = Opening::Pending; // the decoders' verdict
+    bool started = false;  // the user-interface side took the verdict (and made the sound channel)
     bool quit = false;     // the thread ends
     bool playing = false;  // frames advance on the clock
     bool loop = false;     // the movie starts over at its end (the player's Loop when played)
@@ -42,6 +48,8 @@ struct VideoPlayer::Worker
     std::thread thread;
 
     void run();
+    bool open();
+    void play();
     void present();
     void topUpSound();
     void restartSound(double seconds);
@@ -89,7 +97,37 @@ void VideoPlayer::Worker::topUpSound()
     }
 }
 
+bool VideoPlayer::Worker::open()
+{
+    // FFmpeg's probing runs here, off the user-interface thread; the decoders' own deadlines
+    // bound how long it can take.
+    auto pictureTrack = std::make_unique<VideoDecoder>(bytes, VideoDecoder::Track::Picture);
+    if (!pictureTrack->isOpen() || pictureTrack->frameCount() == 0)
+        return false;
+    auto soundTrack = std::make_unique<VideoDecoder>(bytes, VideoDecoder::Track::Sound);
+    picture = std::move(pictureTrack);
+    if (soundTrack->isOpen())
+        sound = std::move(soundTrack);
+    return true;
+}
+
 void VideoPlayer::Worker::run()
+{
+    const bool opened = open();
+    {
+        std::unique_lock lock(mutex);
+        opening = opened ? Opening::Opened : Opening::Failed;
+        wake.notify_all();
+        if (!opened)
+            return;
+        wake.wait(lock, [this] { return started || quit; });
+        if (quit)
+            return;
+    }
+    play();
+}
+
+void VideoPlayer::Worker::play()
 {
     using Clock = std::chrono::steady_clock;
     bool clockSet = false;   // the clock runs from clockStart at the time clockBase
@@ -199,26 +237,35 @@ bool VideoPlayer::LoadMovie(int, const QString &name, const QByteArray &bytes)
     unload();
     if (bytes.isEmpty())
         return true;
-    auto picture = std::make_unique<VideoDecoder>(bytes, VideoDecoder::Track::Picture);
-    if (!picture->isOpen() || picture->frameCount() == 0)
-        return false;
     auto worker = std::make_unique<Worker>();
     worker->owner = this;
     worker->box = size();
-    m_totalFrames = picture->frameCount();
-    m_name = name;
-    worker->picture = std::move(picture);
-    auto sound = std::make_unique<VideoDecoder>(bytes, VideoDecoder::Track::Sound);
-    if (sound->isOpen()) {
-        m_sound = bass::StreamCreatePush(sound->sampleRate(), sound->channels(), 0);
-        if (m_sound != 0) {
-            worker->soundChannel = m_sound;
-            worker->soundLeadBytes = static_cast<std::int64_t>(kSoundLeadSeconds * sound->sampleRate())
-                                     * sound->channels() * 2;
-            worker->sound = std::move(sound);
-        }
-    }
+    worker->bytes = bytes;
     worker->thread = std::thread([w = worker.get()] { w->run(); });
+    {
+        std::unique_lock lock(worker->mutex);
+        worker->wake.wait(lock, [&worker] { return worker->opening != Worker::Opening::Pending; });
+        if (worker->opening == Worker::Opening::Failed) {
+            lock.unlock();
+            worker->thread.join();
+            return false;
+        }
+        // The thread waits for `started` and touches nothing meanwhile.
+        m_totalFrames = worker->picture->frameCount();
+        m_name = name;
+        if (VideoDecoder *sound = worker->sound.get()) {
+            m_sound = bass::StreamCreatePush(sound->sampleRate(), sound->channels(), 0);
+            if (m_sound != 0) {
+                worker->soundChannel = m_sound;
+                worker->soundLeadBytes = static_cast<std::int64_t>(kSoundLeadSeconds * sound->sampleRate())
+                                         * sound->channels() * 2;
+            } else {
+                worker->sound.reset();
+            }
+        }
+        worker->started = true;
+    }
+    worker->wake.notify_all();
     m_worker = std::move(worker);
     if (autostart())
         Play();

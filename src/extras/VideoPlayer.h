@@ -1,5 +1,6 @@
 #pragma once
-// The movie player for videos: FFmpeg decodes on a worker thread, each frame is converted
+// The movie player for videos: FFmpeg opens (probes) and decodes on a worker thread (the
+// load waits for the opening, which the decoder's deadlines bound), each frame is converted
 // once to the widget's size there and painted on the user-interface thread; the sound
 // track goes to the audio engine as one more channel (a push stream), so the volume and
 // the device are the program's own. Frame numbers are exact: they come from the count of

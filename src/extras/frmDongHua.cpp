@@ -9,6 +9,8 @@
 #include "ui/Fonts.h"
 #include "ui/ReaderHandOver.h"
 #include "ui/Tiling.h"
+#include "ui/mdlMegBox.h"
+#include "reader/ReaderState.h"
 #include "ui/Twips.h"
 
 #include <QCloseEvent>
@@ -33,6 +35,13 @@ QPointer<frmDongHua> &openedWindow()
     return window;
 }
 
+// Whether the pupil was told in this run that vector movies do not play as administrator.
+bool &administratorNoticeGiven()
+{
+    static bool given = false;
+    return given;
+}
+
 } // namespace
 
 void ProgressClickArea::mouseReleaseEvent(QMouseEvent *event)
@@ -40,6 +49,11 @@ void ProgressClickArea::mouseReleaseEvent(QMouseEvent *event)
     if (event->button() == Qt::LeftButton)
         emit released(event->position().toPoint().x());
     QWidget::mouseReleaseEvent(event);
+}
+
+void resetAdministratorNotice()
+{
+    administratorNoticeGiven() = false;
 }
 
 void WireAnimationButton(frmXiaoXueEn &reader)
@@ -143,6 +157,12 @@ void frmDongHua::makeControls()
 
     auto *player = new AnimationPlayer(this);
     player->setObjectName(QStringLiteral("Flash"));
+    // Once a run, after the click that played the movie has ended.
+    connect(player, &AnimationPlayer::vectorRefusedUnderAdministrator, this, [this] {
+        if (std::exchange(administratorNoticeGiven(), true))
+            return;
+        mdlMegBox::MegBox(this, kAdministratorNotice, QStringLiteral("^确定&@0#"), korvana::reader::kProgramTitle);
+    }, Qt::QueuedConnection);
     player->setBackgroundColor(txtDongHua->palette().color(QPalette::Base));
     Flash = player;
 }
@@ -160,12 +180,9 @@ void frmDongHua::cmdBoFang_Click()
         return;
     }
     txtDongHua->setText(name);
-    const QString videoFile = VideoFileOfAddress(Flash->Movie());
     const QByteArray movie = DecipherAnimation(korvana::programPath(QStringLiteral("donghua/") + name));
     // Videos and vector movies play; anything else shows nothing.
     const bool loaded = !movie.isEmpty() && Flash->LoadMovie(0, name, movie);
-    if (!videoFile.isEmpty() && QFile::exists(videoFile))
-        QFile::remove(videoFile);
     if (!loaded) {
         Flash->LoadMovie(0, QString(), QByteArray());
         // Nothing is loaded, so a second press tries the file again.
@@ -188,10 +205,9 @@ void frmDongHua::cmdBoFang_Click()
 
 void frmDongHua::cmdTingZhi_Click()
 {
+    // Videos play from memory: no player address names a file, so nothing is unloaded here.
     Flash->StopPlay();
     tmrJingDu.stop();
-    if (Flash->Movie().contains(QStringLiteral("?file=")))
-        Flash->LoadMovie(0, QString(), QByteArray());
 }
 
 void frmDongHua::cmdFanHui_Click()
@@ -260,12 +276,11 @@ void frmDongHua::resizeEvent(QResizeEvent *event)
 
 void frmDongHua::closeEvent(QCloseEvent *event)
 {
-    // Form_Unload: the current video file (none: videos stay in memory) goes to the
-    // reader's cleanup timer, and the reader comes back.
-    const QString videoFile = VideoFileOfAddress(Flash->Movie());
+    // Form_Unload: the reader's cleanup timer starts with no file to delete (videos play
+    // from memory; a courseware name is never taken for a path), and the reader comes back.
     Flash->StopPlay();
     tmrJingDu.stop();
-    LeftoverVideoCleanup::of(ReaderHandOver::host()).windowClosed(videoFile);
+    LeftoverVideoCleanup::of(ReaderHandOver::host()).windowClosed(QString());
     ReaderHandOver::giveBackToReader(this);
     event->accept();
 }

@@ -33,6 +33,12 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 };
 
+// What the pupil is told, once a run, when a vector movie does not play because the
+// program runs under the administrator account (root).
+inline const QString kAdministratorNotice = QStringLiteral("在管理员账户下不能播放矢量动画，请用普通账户登录后再看。");
+// Lets the next refusal tell the pupil again (tests).
+void resetAdministratorNotice();
+
 // The reader's 动画 button (cmdDongHua_Click): opens the window in the reader's place.
 // Wired by the program, which sees both windows.
 void WireAnimationButton(frmXiaoXueEn &reader);

@@ -2,6 +2,8 @@
 
 #include "content/mdlDesA.h"
 
+#include <QDir>
+
 #include <cmath>
 
 namespace korvana::startup {
@@ -39,6 +41,13 @@ QString damagedDataNoticeText(const QString &lastError)
 QString diagnosticText()
 {
     return mdlDesA::HexToText(mdlDesA::CipherHex(0, QLatin1String(kDiagnosticKeyHex), QLatin1String(kDiagnosticHex), 0));
+}
+
+QString instanceLockPath(const QString &runtimeFolder, const QString &tempFolder, unsigned uid)
+{
+    if (!runtimeFolder.isEmpty() && QDir::isAbsolutePath(runtimeFolder))
+        return QDir(runtimeFolder).filePath(QStringLiteral("KorvanaMain.lock"));
+    return QDir(tempFolder).filePath(QStringLiteral("KorvanaMain-%1.lock").arg(uid));
 }
 
 } // namespace korvana::startup

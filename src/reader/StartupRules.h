@@ -23,4 +23,12 @@ QString damagedDataNoticeText(const QString &lastError);
 // The short diagnostic text, deciphered from the form it is kept in.
 QString diagnosticText();
 
+// Where the lock that marks a running copy lives: in the user's runtime folder
+// (`runtimeFolder`, $XDG_RUNTIME_DIR, private to the user) as KorvanaMain.lock; only
+// without an absolute one in the shared temporary folder, as KorvanaMain-<uid>.lock.
+QString instanceLockPath(const QString &runtimeFolder, const QString &tempFolder, unsigned uid);
+
+// What the pupil is told when another copy of the program already runs.
+inline const QString kAlreadyRunningNotice = QStringLiteral("点读程序已经在运行了，请在任务栏里找到它。");
+
 } // namespace korvana::startup

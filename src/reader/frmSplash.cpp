@@ -5,18 +5,23 @@
 #include "content/TempFile.h"
 #include "content/mdlDataBase.h"
 #include "content/mdlDesA.h"
+#include "reader/ReaderState.h"
 #include "reader/StartupRules.h"
 #include "reader/mdlAnime.h"
 #include "records/StudyRecords.h"
 #include "ui/PlatformServices.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QSysInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
 
+#include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -87,7 +92,25 @@ QPixmap splashPicture()
 namespace korvana::startup {
 namespace {
 std::unique_ptr<QLockFile> g_instanceLock;
+
+// Whether the lock at `path` that `lock` could not take is held by a running copy of this
+// program: a file of this user's, naming this program on this machine and a live process.
+// A lock planted by someone else (in a shared folder) or left by anything else is none.
+bool heldByRunningCopy(const QLockFile &lock, const QString &path)
+{
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    if (!lock.getLockInfo(&pid, &host, &application) || pid <= 0)
+        return false;
+    struct stat info{};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0 || info.st_uid != ::getuid())
+        return false;
+    if (application != QCoreApplication::applicationName() || host != QSysInfo::machineHostName())
+        return false;
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
+} // namespace
 
 bool acquireInstanceLock(const QString &path)
 {
@@ -100,9 +123,9 @@ bool acquireInstanceLock(const QString &path)
         g_instanceLock = std::move(lock);
         return true;
     }
-    // Only another running instance stops the program; a lock that cannot be made at all
-    // (no temporary folder) does not.
-    return lock->error() != QLockFile::LockFailedError;
+    // Only another running copy stops the program; a lock that cannot be made at all (no
+    // folder for it) or that anything else holds does not.
+    return lock->error() != QLockFile::LockFailedError || !heldByRunningCopy(*lock, path);
 }
 
 void releaseInstanceLock()
@@ -128,7 +151,7 @@ QString &BanBenHao()
 StartupEnvironment StartupEnvironment::system()
 {
     StartupEnvironment env;
-    env.lockFilePath = QDir(QDir::tempPath()).filePath(QStringLiteral("KorvanaMain-%1.lock").arg(::getuid()));
+    env.lockFilePath = korvana::startup::instanceLockPath(qEnvironmentVariable("XDG_RUNTIME_DIR"), QDir::tempPath(), ::getuid());
     // Beside the temporary folder, /var/tmp lives on a disk rather than in memory and is
     // writable by every user: the counterpart of a drive's root folder.
     env.secondAttemptFolder = QStringLiteral("/var/tmp");
@@ -164,9 +187,12 @@ frmSplash::~frmSplash() = default;
 
 frmSplash::Outcome frmSplash::Form_Load()
 {
-    // One instance at a time.
-    if (!korvana::startup::acquireInstanceLock(m_env.lockFilePath))
+    // One instance at a time; the pupil is told why nothing else opens.
+    if (!korvana::startup::acquireInstanceLock(m_env.lockFilePath)) {
+        korvana::ui::showPlatformNotice(nullptr, {korvana::reader::kProgramTitle, korvana::startup::kAlreadyRunningNotice,
+                                                  korvana::ui::NoticeIcon::Information});
         return Outcome::SecondInstance;
+    }
 
     // The reveal, in a style drawn from "8|9|10".
     korvana::reseedRandomFromClock();

@@ -29,8 +29,8 @@ struct StartupEnvironment
 };
 
 namespace startup {
-// Marks this process as the running instance for the rest of its life. False when another
-// instance holds the lock.
+// Marks this process as the running instance for the rest of its life. False only when a
+// running copy of the program (this user's, on this machine) holds the lock.
 bool acquireInstanceLock(const QString &lockFilePath);
 // Gives the mark up (tests).
 void releaseInstanceLock();

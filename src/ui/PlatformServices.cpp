@@ -37,9 +37,17 @@ void setPlatformNoticeResponder(std::function<void(const Notice &)> responder)
     noticeResponder() = std::move(responder);
 }
 
+bool isWebAddress(const QString &address)
+{
+    const QUrl url(address.trimmed(), QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
+}
+
 void openUrl(const QString &address)
 {
-    if (address.trimmed().isEmpty())
+    // Anything but a web address (a file, a program, a script) is taken as no address.
+    if (!isWebAddress(address))
         return;
     if (urlOpener()) {
         urlOpener()(address);

@@ -25,7 +25,9 @@ void showPlatformNotice(QWidget *parent, const Notice &notice);
 // nullptr/empty restores the real message box.
 void setPlatformNoticeResponder(std::function<void(const Notice &)> responder);
 
-// Opens the address in the default browser.
+// Whether `address` is an http or https address with a host.
+bool isWebAddress(const QString &address);
+// Opens the address in the default browser; anything but a web address opens nothing.
 void openUrl(const QString &address);
 void setUrlOpener(std::function<void(const QString &)> opener);
 

@@ -4,6 +4,9 @@
 #include "drills/TranslationLookup.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUrl>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -167,7 +170,6 @@ TEST(TranslationClientTest, EveryBadAnswerEndsSilently)
         {"error status, answer judged by its text", reply("errorCode=0\nresult=ok", "500 Internal Server Error"),
          QStringLiteral("ok")},
         {"not UTF-8", reply("errorCode=0\nresult=ok \xC4\xE3"), QStringLiteral("ok \uFFFD\uFFFD")},
-        {"redirect not followed", reply("errorCode=1", "302 Found", "Location: /openapi.do?x=1\r\n"), std::nullopt},
         {"cut in the middle",
          [](QTcpSocket *s) {
              s->write("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nerrorCode=0\nresult=half");
@@ -182,7 +184,99 @@ TEST(TranslationClientTest, EveryBadAnswerEndsSilently)
         const Outcome o = lookUp(server.host());
         ASSERT_TRUE(o.ended);
         EXPECT_EQ(o.result, c.result);
-        EXPECT_EQ(server.requestLines.size(), 1); // the redirect is not followed
+        EXPECT_EQ(server.requestLines.size(), 1);
+    }
+}
+
+TEST(TranslationRules, TheServiceHostIsAWebSchemeHostAndPortOrNothing)
+{
+    const struct
+    {
+        const char *setting;
+        const char *host; // "" when refused
+    } rows[] = {
+        {"http://127.0.0.1:8080", "http://127.0.0.1:8080"},
+        {"https://fanyi.example.org", "https://fanyi.example.org"},
+        {"https://fanyi.example.org/", "https://fanyi.example.org"},
+        {"HTTP://Fanyi.Example.org:81", "http://fanyi.example.org:81"},
+        {"", ""},
+        {"fanyi.example.org", ""},
+        {"file:///etc/passwd", ""},
+        {"file://localhost/etc", ""},
+        {"data:text/plain,errorCode=0%0Aresult=x", ""},
+        {"ftp://fanyi.example.org", ""},
+        {"javascript:alert(1)", ""},
+        {"http://user:secret@fanyi.example.org", ""},
+        {"http://fanyi.example.org/other/path", ""},
+        {"http://fanyi.example.org?x=1", ""},
+        {"http://fanyi.example.org#x", ""},
+        {"http://", ""},
+    };
+    for (const auto &r : rows)
+        EXPECT_EQ(TranslationHost(QString::fromLatin1(r.setting)), QString::fromLatin1(r.host)) << r.setting;
+}
+
+TEST(TranslationClientTest, AHostOfAnotherSchemeIsNeverAsked)
+{
+    // A local file and inline data shaped like an answer: neither is read.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile answer(dir.filePath(QStringLiteral("openapi.do")));
+    ASSERT_TRUE(answer.open(QIODevice::WriteOnly));
+    answer.write("errorCode=0\nresult=secret\n");
+    answer.close();
+    for (const QString &host : {QUrl::fromLocalFile(dir.path()).toString(),
+                                QStringLiteral("data:text/plain,errorCode=0%0Aresult=inline#")}) {
+        SCOPED_TRACE(host.toStdString());
+        TranslationClient client;
+        std::optional<std::optional<QString>> got;
+        QObject::connect(&client, &TranslationClient::finished, [&got](const std::optional<QString> &r) { got = r; });
+        EXPECT_FALSE(client.lookup(host, QStringLiteral("hello")));
+        EXPECT_FALSE(client.isBusy());
+        QTest::qWait(200);
+        EXPECT_FALSE(got.has_value() && got->has_value()) << got->value_or(QString()).toStdString();
+    }
+}
+
+TEST(TranslationClientTest, FollowsAFewWebRedirectsWithinTheLimit)
+{
+    LocalServer service(reply("errorCode=0\nresult=moved"));
+    const QByteArray target = service.host().toLatin1() + "/openapi.do?q=1";
+    // A service that moved (http to https in real life) is followed, through a few hops.
+    LocalServer second(reply("", "301 Moved Permanently", "Location: " + target + "\r\n"));
+    LocalServer first(reply("", "302 Found", "Location: " + second.host().toLatin1() + "/openapi.do\r\n"));
+    const Outcome followed = lookUp(first.host());
+    ASSERT_TRUE(followed.ended);
+    EXPECT_EQ(followed.result, std::optional<QString>(QStringLiteral("moved")));
+    EXPECT_EQ(first.requestLines.size() + second.requestLines.size() + service.requestLines.size(), 3)
+        << (first.requestLines + second.requestLines + service.requestLines).join(QStringLiteral(" | ")).toStdString();
+
+    // Endless redirects end after a few; a redirect to another scheme is not followed.
+    QTemporaryDir dir;
+    QFile local(dir.filePath(QStringLiteral("answer")));
+    ASSERT_TRUE(local.open(QIODevice::WriteOnly));
+    local.write("errorCode=0\nresult=local file\n");
+    local.close();
+    struct Row
+    {
+        const char *name;
+        QByteArray location;
+        int maxRequests;
+    } rows[] = {
+        {"endless", "/openapi.do?again", 1 + TranslationClient::kMaxRedirects},
+        {"to a file", QUrl::fromLocalFile(local.fileName()).toEncoded(), 1},
+        {"to data", "data:text/plain,errorCode=0%0Aresult=inline", 1},
+        {"to ftp", "ftp://127.0.0.1/openapi.do", 1},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        LocalServer server(reply("errorCode=1", "302 Found", "Location: " + r.location + "\r\n"));
+        const Outcome o = lookUp(server.host());
+        ASSERT_TRUE(o.ended);
+        EXPECT_FALSE(o.result);
+        EXPECT_LE(server.requestLines.size(), r.maxRequests);
+        EXPECT_GE(server.requestLines.size(), 1);
+        EXPECT_LT(o.ms, TranslationClient::kLimitMs);
     }
 }
 

@@ -37,11 +37,8 @@ TEST(AnimationList, NamesWithoutAnExtensionOnlySortedByName)
     EXPECT_TRUE(AnimationNames(dir.filePath(QStringLiteral("folder"))).isEmpty());
 }
 
-TEST(AnimationFiles, VideoFileOfAPlayerAddress)
+TEST(AnimationFiles, AMissingFileDeciphersToNothing)
 {
-    EXPECT_EQ(VideoFileOfAddress(QStringLiteral("/opt/k/korvana.fj?file=/tmp/tmpA1.tmp.flv")),
-              QStringLiteral("/tmp/tmpA1.tmp.flv"));
-    EXPECT_EQ(VideoFileOfAddress(QStringLiteral("lesson 2")), QString());
     EXPECT_EQ(DecipherAnimation(QStringLiteral("/no/such/file")), QByteArray());
 }
 

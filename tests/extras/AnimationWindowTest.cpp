@@ -10,15 +10,19 @@
 #include "extras/VectorPlayer.h"
 #include "extras/VideoPlayer.h"
 #include "extras/frmDongHua.h"
+#include "content/SwfFile.h"
 #include "ui/ReaderHandOver.h"
+#include "ui/mdlMegBox.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -218,6 +222,100 @@ TEST_F(AnimationWindow, PlaysAProtectedVideoFromMemoryResumesAndSeeksByTheBar)
     EXPECT_EQ(window->Flash->FrameNum(), 99);
     EXPECT_EQ(window->picDongHua->width(), window->shpDongHua->width());
     EXPECT_TRUE(temp.clean()) << temp.seen().join(QLatin1Char(' ')).toStdString();
+}
+
+TEST_F(AnimationWindow, ACoursewareNameNeverDeletesAFile)
+{
+    // Names that look like a player address with a video file after "?file=" (a name holds
+    // no "/", so the files are in the working folder): neither the next movie nor the
+    // closing of the window may delete what they name.
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    const QStringList victims = {QStringLiteral("victim"), QStringLiteral("second victim")};
+    for (const QString &victim : victims) {
+        QFile f(work.filePath(victim));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("the pupil's file");
+    }
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(work.path()));
+    // The working folder goes back whatever happens below.
+    struct Back
+    {
+        QString to;
+        ~Back() { QDir::setCurrent(to); }
+    } back{before};
+
+    const QStringList names = {QStringLiteral("x?file=") + victims[0], QStringLiteral("y?file=") + victims[1],
+                               QStringLiteral("z")};
+    for (const QString &name : names)
+        put(name, media().mp4);
+    open();
+    // 停止 keeps a movie whatever its name.
+    for (const QString &name : {names[2], names[1]}) {
+        choose(name);
+        click(window->cmdBoFang);
+        click(window->cmdTingZhi);
+        EXPECT_EQ(window->Flash->TotalFrames(), 50) << name.toStdString();
+    }
+    // The next movie after one, and the close with one loaded.
+    for (const QString &name : {names[1], names[0]}) {
+        choose(name);
+        click(window->cmdBoFang);
+        EXPECT_EQ(window->Flash->TotalFrames(), 50) << name.toStdString();
+    }
+    click(window->cmdFanHui);
+    ASSERT_TRUE(waitFor([&] { return window.isNull(); }, 2000));
+    auto &cleanup = korvana::extras::LeftoverVideoCleanup::of(reader.get());
+    EXPECT_TRUE(waitFor([&] { return !cleanup.timer().isActive(); }, 3000));
+    for (const QString &victim : victims)
+        EXPECT_TRUE(QFileInfo::exists(work.filePath(victim))) << victim.toStdString();
+}
+
+TEST_F(AnimationWindow, UnderTheAdministratorAccountNoVectorMoviePlaysAndThePupilIsToldOnce)
+{
+    korvana::swf::MovieWriter shapes(8, QSize(200, 150), 12);
+    shapes.backgroundColour(0x336699);
+    for (int i = 0; i < 12; ++i)
+        shapes.showFrame();
+    put(QStringLiteral("vector one"), shapes.bytes());
+    put(QStringLiteral("vector two"), shapes.bytes(true));
+    put(QStringLiteral("video"), media().mp4);
+    QStringList told;
+    const mdlMegBox::ScopedResponder responder([&told](const mdlMegBox::Request &r) {
+        told << r.message;
+        return qint16(0);
+    });
+    korvana::extras::VectorPlayer::setAdministratorCheck([] { return true; });
+    korvana::extras::resetAdministratorNotice();
+    struct Restore
+    {
+        ~Restore()
+        {
+            korvana::extras::VectorPlayer::setAdministratorCheck({});
+            korvana::extras::resetAdministratorNotice();
+        }
+    } restore;
+
+    open();
+    for (const QString &name : {QStringLiteral("vector one"), QStringLiteral("vector two"), QStringLiteral("vector one")}) {
+        SCOPED_TRACE(name.toStdString());
+        choose(name);
+        click(window->cmdBoFang);
+        EXPECT_EQ(window->Flash->TotalFrames(), -1);
+        EXPECT_EQ(window->lblDongHuaZhenShu->text(), QStringLiteral("0"));
+        const auto *vector = qobject_cast<korvana::extras::AnimationPlayer *>(window->Flash)->vector();
+        ASSERT_NE(vector, nullptr);
+        EXPECT_FALSE(vector->engineStarted());
+        QTest::qWait(50);
+    }
+    EXPECT_EQ(told, QStringList{korvana::extras::kAdministratorNotice});
+    // Videos still play.
+    choose(QStringLiteral("video"));
+    click(window->cmdBoFang);
+    EXPECT_EQ(window->Flash->TotalFrames(), 50);
+    EXPECT_TRUE(window->Flash->Playing());
+    EXPECT_EQ(told.size(), 1);
 }
 
 TEST_F(AnimationWindow, AnythingThatIsNotAMovieShowsNothingAndTheWindowGoesOn)

@@ -3,6 +3,8 @@
 // frames shows), stopping, and movies the emulator cannot play.
 
 #include "DemoMovie.h"
+#include "LoopbackServer.h"
+#include "UntrustedMovie.h"
 #include "content/SwfFile.h"
 #include "extras/VectorPlayer.h"
 
@@ -10,6 +12,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 
 #include <gtest/gtest.h>
@@ -207,6 +210,71 @@ TEST_F(VectorBackEnd, MoviesTheEmulatorCannotPlayShowNothing)
     ASSERT_TRUE(player->LoadMovie(0, QStringLiteral("demo"), demo::demoMovie()));
     EXPECT_TRUE(waitFor([this] { return player->movieShowing(); }, 20000));
     EXPECT_TRUE(waitFor([this] { return near(shownColour(), demo::demoMovieColour(0)); }, 5000));
+}
+
+TEST_F(VectorBackEnd, AnUntrustedMovieReachesNothingRunsNoScriptAndStaysUnderTheWrappersControl)
+{
+    korvana::test::LoopbackServer server(korvana::test::LoopbackServer::Mode::Answer, 180000);
+    ASSERT_TRUE(server.listening());
+    ASSERT_TRUE(player->LoadMovie(0, QStringLiteral("untrusted"), demo::untrustedMovie(server.url())));
+    if (!waitFor([this] { return player->movieShowing(); }, kStartMs)) {
+        if (!player->pageReady())
+            GTEST_SKIP() << "the web engine did not start on this machine (its page never loaded)";
+        FAIL() << "the page loaded but the movie never answered";
+    }
+    const QUrl page = player->view()->url();
+    EXPECT_EQ(page, QUrl(QStringLiteral("korvana-movie://player/player.html")));
+    // The movie's first frame made every attempt; the movie plays on for a while so that
+    // anything on its way arrives.
+    player->Play();
+    EXPECT_TRUE(waitFor([this] { return player->FrameNum() >= 30; }, 10000)) << "frame " << player->FrameNum();
+    QTest::qWait(1500);
+    EXPECT_EQ(server.connections(), 0) << server.requests().join(QStringLiteral(", ")).toStdString();
+    EXPECT_EQ(player->view()->url(), page);
+
+    // The courseware's script never ran in the page.
+    std::optional<QVariant> ran;
+    player->view()->page()->runJavaScript(QStringLiteral("window.%1 === true").arg(QString::fromLatin1(demo::kUntrustedMarker)),
+                                          [&ran](const QVariant &v) { ran = v; });
+    ASSERT_TRUE(waitFor([&] { return ran.has_value(); }, 5000));
+    EXPECT_FALSE(ran->toBool());
+
+    // The same movie still answers through the wrapper: its frame is reported and set, and
+    // the stage shows the frame asked for (nothing else covers it).
+    player->StopPlay();
+    for (const int frame : {50, 5}) {
+        SCOPED_TRACE(frame);
+        player->setFrameNum(frame);
+        EXPECT_TRUE(waitFor([&] { return near(shownColour(), demo::demoMovieColour(frame)); }, 5000))
+            << "shown " << shownColour().name().toStdString();
+        QTest::qWait(200);
+        EXPECT_EQ(player->FrameNum(), frame);
+    }
+    EXPECT_EQ(server.connections(), 0) << server.requests().join(QStringLiteral(", ")).toStdString();
+}
+
+TEST_F(VectorBackEnd, PlaysAMovieCompressedWithLzma)
+{
+    // Flash 11 and later write their movies compressed with LZMA ("ZWS").
+    const QByteArray lzma = demo::demoMovie(0, {}, true);
+    ASSERT_TRUE(lzma.startsWith("ZWS"));
+    ASSERT_TRUE(player->LoadMovie(0, QStringLiteral("lzma"), lzma));
+    if (!waitFor([this] { return player->movieShowing(); }, kStartMs)) {
+        if (!player->pageReady())
+            GTEST_SKIP() << "the web engine did not start on this machine (its page never loaded)";
+        FAIL() << "the page loaded but the movie never answered";
+    }
+    EXPECT_EQ(player->TotalFrames(), demo::kDemoMovieFrames);
+    for (const int frame : {60, 15}) {
+        SCOPED_TRACE(frame);
+        player->setFrameNum(frame);
+        EXPECT_TRUE(waitFor([&] { return near(shownColour(), demo::demoMovieColour(frame)); }, 5000))
+            << "shown " << shownColour().name().toStdString();
+        QTest::qWait(200);
+        EXPECT_EQ(player->FrameNum(), frame);
+    }
+    player->Play();
+    EXPECT_TRUE(waitFor([this] { return player->FrameNum() >= 25; }, 10000)) << "frame " << player->FrameNum();
 }
 
 } // namespace

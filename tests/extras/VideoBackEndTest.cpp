@@ -2,12 +2,17 @@
 // land on the frame asked, playback on the clock, and the sound on SDL's disk device.
 
 #include "AudioTestSupport.h"
+#include "LoopbackServer.h"
 #include "TestVideos.h"
 
 #include "audio/AudioLibrary.h"
+#include "extras/AnimationPlayer.h"
 #include "extras/MoviePlayer.h"
 #include "extras/VideoDecoder.h"
 #include "extras/VideoPlayer.h"
+
+#include <QElapsedTimer>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -135,9 +140,55 @@ TEST(Probe, VideosVectorMoviesAndEverythingElse)
         {"random bytes", QByteArray(4096, '\x5a'), MovieKind::Nothing},
         {"empty", QByteArray(), MovieKind::Nothing},
         {"FLV header only", videos().flv.left(13), MovieKind::Nothing},
+        {"HLS playlist", "#EXTM3U\n#EXTINF:10,\nhttp://127.0.0.1:9/a.ts\n", MovieKind::Nothing},
+        {"MPEG transport stream", QByteArray("\x47\x40\x00\x10", 4) + QByteArray(184, '\xff'), MovieKind::Nothing},
     };
     for (const Row &r : rows)
         EXPECT_EQ(korvana::extras::probeMovie(r.bytes), r.kind) << r.name;
+}
+
+// A playlist whose segment (or variant) lives on `server`.
+QByteArray playlist(const korvana::test::LoopbackServer &server)
+{
+    return "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\n" + server.url(QStringLiteral("/segment.ts")).toLatin1()
+           + "\n#EXT-X-ENDLIST\n";
+}
+
+// Playlists and streams that name a server, handed to the player as a courseware file:
+// none reaches the server, and the load is refused at once. Each server gets its own
+// rows, so a client that waits for a silent server would show as a slow load.
+TEST(UntrustedVideo, AddressesInsideAFileReachNoServerAndAreRefusedAtOnce)
+{
+    using korvana::test::LoopbackServer;
+    for (const LoopbackServer::Mode mode : {LoopbackServer::Mode::Answer, LoopbackServer::Mode::Silent}) {
+        LoopbackServer server(mode, 20000);
+        ASSERT_TRUE(server.listening());
+        const QByteArray list = playlist(server);
+        struct Row
+        {
+            const char *name;
+            QByteArray bytes;
+        } rows[] = {
+            {"HLS playlist", list},
+            {"playlist behind an FLV header", videos().flv.left(13) + QByteArray(4, '\0') + list},
+            {"playlist behind an MP4 box", QByteArray("\0\0\0\x08ftyp", 8) + list},
+            {"concat list", "ffconcat version 1.0\nfile '" + server.url(QStringLiteral("/a.flv")).toLatin1() + "'\n"},
+            {"SDP description", "v=0\no=- 0 0 IN IP4 127.0.0.1\ns=x\nc=IN IP4 127.0.0.1\nt=0 0\nm=video "
+                                    + QByteArray::number(server.port()) + " RTP/AVP 96\n"},
+        };
+        for (const Row &r : rows) {
+            SCOPED_TRACE(std::string(r.name) + (mode == LoopbackServer::Mode::Silent ? ", silent server" : ""));
+            korvana::extras::AnimationPlayer player;
+            QElapsedTimer clock;
+            clock.start();
+            EXPECT_FALSE(player.LoadMovie(0, QString::fromLatin1(r.name), r.bytes));
+            EXPECT_LT(clock.elapsed(), 1000);
+            EXPECT_EQ(player.TotalFrames(), -1);
+        }
+        // Anything sent on the way would have arrived by now.
+        QTest::qWait(300);
+        EXPECT_EQ(server.connections(), 0) << server.requests().join(QLatin1Char(' ')).toStdString();
+    }
 }
 
 // Hz of the tone in the device output, from the most common distance between zero

@@ -6,6 +6,7 @@
 #include "content/mdlDataBase.h"
 #include "content/mdlDesA.h"
 #include "content/mdlIniFile.h"
+#include "reader/StartupRules.h"
 #include "reader/frmSplash.h"
 #include "records/StudyRecords.h"
 #include "ui/PlatformServices.h"
@@ -16,6 +17,7 @@
 #include <QLockFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -191,7 +193,7 @@ TEST_F(Startup, TooLittleDiskSpaceIsNamedWithTheSpaceNeeded)
     EXPECT_EQ(notices[0].title, QStringLiteral("这是一个已知的系统错误"));
 }
 
-TEST_F(Startup, ASecondInstanceEndsSilently)
+TEST_F(Startup, ASecondInstanceEndsAndTellsThePupil)
 {
     writeBook();
     QLockFile running(env.lockFilePath);
@@ -199,24 +201,44 @@ TEST_F(Startup, ASecondInstanceEndsSilently)
     frmSplash splash(env);
     EXPECT_EQ(splash.Form_Load(), Outcome::SecondInstance);
     EXPECT_FALSE(splash.isVisible());
-    EXPECT_TRUE(notices.empty());
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].text, korvana::startup::kAlreadyRunningNotice);
     EXPECT_FALSE(mdlDataBase::rsShuYe().isOpen());
 }
 
-TEST(StartupProcess, TheProgramStartedTwiceEndsWithoutAWindow)
+TEST_F(Startup, ALockLeftOrPlantedByAnythingButARunningCopyDoesNotStopTheProgram)
 {
-    QTemporaryDir tmp;
-    QLockFile running(QDir(tmp.path()).filePath(QStringLiteral("KorvanaMain-%1.lock").arg(::getuid())));
-    ASSERT_TRUE(running.tryLock(0));
-    QProcess p;
-    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-    e.insert(QStringLiteral("TMPDIR"), tmp.path());
-    e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    p.setProcessEnvironment(e);
-    p.start(korvana::test::builtPath(KORVANA_MAIN_EXE), {});
-    ASSERT_TRUE(p.waitForFinished(20000));
-    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(p.exitCode(), 0);
+    writeBook();
+    // A live process that is not this program (its name is in the lock), one that has
+    // ended, and text that is no lock at all.
+    QProcess other;
+    other.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+    ASSERT_TRUE(other.waitForStarted(5000));
+    QProcess ended;
+    ended.start(QStringLiteral("true"), {});
+    ASSERT_TRUE(ended.waitForFinished(5000));
+    const QByteArray host = QSysInfo::machineHostName().toLocal8Bit();
+    const struct
+    {
+        const char *name;
+        QByteArray text;
+    } rows[] = {
+        {"another program", QByteArray::number(other.processId()) + "\nsleep\n" + host + "\n"},
+        {"an ended process", QByteArray::number(ended.processId()) + "\nKorvanaMain\n" + host + "\n"},
+        {"no lock", "not a lock"},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.name);
+        ASSERT_TRUE(korvana::test::writeFile(env.lockFilePath, r.text));
+        frmSplash splash(env);
+        EXPECT_EQ(splash.Form_Load(), Outcome::Loaded);
+        EXPECT_TRUE(notices.empty());
+        korvana::startup::releaseInstanceLock();
+        korvana::startup::contentFile().close();
+        mdlDataBase::resetBook();
+    }
+    other.kill();
+    other.waitForFinished(5000);
 }
 
 bool waitUntil(const std::function<bool()> &done, int ms)
@@ -242,9 +264,26 @@ protected:
         QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeUser);
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
         e.insert(QStringLiteral("TMPDIR"), tmp.path());
+        // A runtime folder of the test's own, where the program keeps its lock.
+        ASSERT_TRUE(QDir(tmp.path()).mkdir(QStringLiteral("runtime")));
+        QFile::setPermissions(runtime(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        e.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime());
         e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         e.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
         process.setProcessEnvironment(e);
+    }
+    QString runtime() const { return QDir(tmp.path()).filePath(QStringLiteral("runtime")); }
+    QString lockFile() const { return QDir(runtime()).filePath(QStringLiteral("KorvanaMain.lock")); }
+    void writeBook()
+    {
+        korvana::test::PageRow page;
+        page.key = QStringLiteral("p1");
+        page.firstPage = 1;
+        page.lastPage = 1;
+        const QString plain = folder.file(QStringLiteral("plain.db"));
+        ASSERT_TRUE(korvana::test::writeContentDatabase(plain, {page}, {}, {}));
+        mdlDesA::CipherFile(plain, mdlDesA::TextToHex(mdlDesA::ContentKeyText()), 1, 1, folder.file(QStringLiteral("korvana.dat")));
+        QFile::remove(plain);
     }
     void TearDown() override
     {
@@ -262,8 +301,7 @@ protected:
     // first one arrives); the program's handlers are in place once it holds its lock.
     void endWith(int signalNumber)
     {
-        const QString lock = QDir(tmp.path()).filePath(QStringLiteral("KorvanaMain-%1.lock").arg(::getuid()));
-        ASSERT_TRUE(waitUntil([&] { return QFile::exists(lock); }, 20000)) << "the program never started";
+        ASSERT_TRUE(waitUntil([&] { return QFile::exists(lockFile()); }, 20000)) << "the program never started";
         QDeadlineTimer deadline(20000);
         while (!process.waitForFinished(300)) {
             ASSERT_FALSE(deadline.hasExpired()) << "the program did not end";
@@ -295,16 +333,37 @@ TEST_F(ProgramProcess, AFailedStartEndsWithANonZeroStatus)
     }
 }
 
+TEST_F(ProgramProcess, TheProgramStartedTwiceLeavesTheFirstRunningAndTheSecondEnds)
+{
+    writeBook();
+    const int sessionsBefore = static_cast<int>(diaryToday().count(QStringLiteral("开始学习")));
+    start();
+    ASSERT_TRUE(waitUntil([&] { return diaryToday().count(QStringLiteral("开始学习")) > sessionsBefore; }, 30000));
+    // The lock is in the runtime folder, not in the shared temporary one.
+    EXPECT_TRUE(QFile::exists(lockFile()));
+    EXPECT_TRUE(QDir(tmp.path()).entryList({QStringLiteral("*.lock")}, QDir::Files).isEmpty());
+
+    QProcess second;
+    second.setProcessEnvironment(process.processEnvironment());
+    second.start(program, {});
+    ASSERT_TRUE(second.waitForStarted(10000));
+    // The second one waits on its notice to the pupil; an end asked for closes it.
+    QDeadlineTimer deadline(20000);
+    while (!second.waitForFinished(300)) {
+        ASSERT_FALSE(deadline.hasExpired()) << "the second program did not end";
+        ::kill(static_cast<pid_t>(second.processId()), SIGTERM);
+    }
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    // It never began a session, and the first runs on.
+    EXPECT_EQ(diaryToday().count(QStringLiteral("开始学习")), sessionsBefore + 1);
+    EXPECT_EQ(process.state(), QProcess::Running);
+    endWith(SIGTERM);
+}
+
 TEST_F(ProgramProcess, TerminationSignalsEndTheSessionAsAProgramClose)
 {
-    korvana::test::PageRow page;
-    page.key = QStringLiteral("p1");
-    page.firstPage = 1;
-    page.lastPage = 1;
-    const QString plain = folder.file(QStringLiteral("plain.db"));
-    ASSERT_TRUE(korvana::test::writeContentDatabase(plain, {page}, {}, {}));
-    mdlDesA::CipherFile(plain, mdlDesA::TextToHex(mdlDesA::ContentKeyText()), 1, 1, folder.file(QStringLiteral("korvana.dat")));
-    QFile::remove(plain);
+    writeBook();
 
     for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(signalNumber);

@@ -42,6 +42,26 @@ TEST(StartupRules, DamagedDataNoticeCarriesTheDecipheredDiagnostic)
     EXPECT_EQ(lines[2], QLatin1Char('{') + diag + QLatin1Char('}'));
 }
 
+TEST(StartupRules, TheInstanceLockLivesInTheUsersRuntimeFolder)
+{
+    // The runtime folder is the user's own (mode 0700), so no one else can plant the lock;
+    // the shared temporary folder is used only without one.
+    const struct
+    {
+        const char *runtime;
+        const char *expected;
+    } rows[] = {
+        {"/run/user/1000", "/run/user/1000/KorvanaMain.lock"},
+        {"/run/user/1000/", "/run/user/1000/KorvanaMain.lock"},
+        {"", "/tmp/KorvanaMain-1000.lock"},
+        {"relative/runtime", "/tmp/KorvanaMain-1000.lock"}, // not absolute: not a runtime folder
+    };
+    for (const auto &r : rows)
+        EXPECT_EQ(korvana::startup::instanceLockPath(QString::fromLatin1(r.runtime), QStringLiteral("/tmp"), 1000),
+                  QString::fromLatin1(r.expected))
+            << r.runtime;
+}
+
 TEST(mdlAnime, RevealFramesGrowFromTheCentre)
 {
     // Halves round to even, as the region calls take whole pixels: at frame 11 the band of

@@ -1,6 +1,7 @@
 // korvana-book with books made as Jet 4.0 databases: inspect, convert and export, run as
 // separate processes as a book maker runs them. Every Jet file is first read by mdbtools.
 #include "BookFixture.h"
+#include "BuiltPath.h"
 #include "JetWriter.h"
 #include "TestFolder.h"
 
@@ -33,7 +34,7 @@ struct ToolRun
 ToolRun tool(const QStringList &args)
 {
     QProcess p;
-    p.start(QStringLiteral(KORVANA_BOOK_EXE), args);
+    p.start(korvana::test::builtPath(KORVANA_BOOK_EXE), args);
     p.waitForFinished(120000);
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
             QString::fromUtf8(p.readAllStandardError())};

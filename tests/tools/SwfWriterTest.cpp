@@ -39,10 +39,16 @@ TEST(SwfWriter, WritesHeaderFramesAndTagsThatReadBackPlainAndCompressed)
     // A long tag (over 62 bytes takes the long header).
     writer.tag(swf::Metadata, QByteArray(300, 'x') + '\0');
 
-    for (const bool compress : {false, true}) {
-        SCOPED_TRACE(compress ? "compressed" : "plain");
-        const QByteArray bytes = writer.bytes(compress);
-        ASSERT_TRUE(bytes.startsWith(compress ? "CWS" : "FWS"));
+    for (const char *packing : {"FWS", "CWS", "ZWS"}) {
+        SCOPED_TRACE(packing);
+        const QByteArray bytes = QByteArray(packing) == "ZWS" ? writer.lzmaBytes() : writer.bytes(QByteArray(packing) == "CWS");
+        ASSERT_TRUE(bytes.startsWith(packing));
+        const bool compress = QByteArray(packing) != "FWS";
+        if (compress) {
+            EXPECT_LT(bytes.size(), writer.bytes().size());
+            // The declared length is the uncompressed file's.
+            EXPECT_EQ(qFromLittleEndian<quint32>(bytes.constData() + 4), static_cast<quint32>(writer.bytes().size()));
+        }
         const auto movie = swf::readMovie(bytes);
         ASSERT_TRUE(movie);
         EXPECT_EQ(movie->version, 7);
@@ -127,6 +133,7 @@ TEST(FlashWrapper, TakesTheStageRateAndColourOfItsMovieAndNamesItsCallbacks)
 TEST(SwfReader, RefusesWhatIsNoMovie)
 {
     const QByteArray good = demo::demoMovie();
+    const QByteArray lzma = demo::demoMovie(0, {}, true);
     const struct
     {
         const char *name;
@@ -139,6 +146,12 @@ TEST(SwfReader, RefusesWhatIsNoMovie)
         {"stage cut short", good.left(9)},
         {"compressed garbage", QByteArray("CWS\x08\x40\x00\x00\x00", 8) + QByteArray(100, '\x55')},
         {"compressed, absurd length", QByteArray("CWS\x08\xff\xff\xff\xff", 8) + good.mid(8)},
+        {"LZMA properties out of range", lzma.left(12) + QByteArray(5, '\xff') + lzma.mid(17)},
+        {"LZMA garbage", lzma.left(17) + QByteArray(200, '\x55')},
+        {"LZMA, no properties", QByteArray("ZWS\x0d\x10\x00\x00\x00\x00\x00\x00\x00\x5d", 13)},
+        {"LZMA, absurd length", QByteArray("ZWS\x0d\xff\xff\xff\xff", 8) + lzma.mid(8)},
+        // Properties asking for a 1.5 GB dictionary: refused before any memory is taken.
+        {"LZMA, dictionary beyond reason", lzma.left(12) + QByteArray("\x5d\x00\x00\x00\x60", 5) + lzma.mid(17)},
     };
     for (const auto &r : rows)
         EXPECT_FALSE(swf::readMovie(r.bytes)) << r.name;
@@ -149,11 +162,13 @@ TEST(SwfReader, RefusesWhatIsNoMovie)
     EXPECT_EQ(cut->frameCount, demo::kDemoMovieFrames);
     EXPECT_FALSE(cut->tags.isEmpty());
     EXPECT_NE(cut->tags.last().code, swf::End);
-    // LZMA: the signature and version only.
-    const auto lzma = swf::readMovie(QByteArray("ZWS\x0d\x10\x00\x00\x00", 8) + QByteArray(20, '\0'));
-    ASSERT_TRUE(lzma);
-    EXPECT_EQ(lzma->signature, 'Z');
-    EXPECT_EQ(lzma->frameCount, 0);
+    // The same for an LZMA movie cut in its data: what decodes of it reads.
+    const auto lzmaCut = swf::readMovie(lzma.left(lzma.size() / 2));
+    ASSERT_TRUE(lzmaCut);
+    EXPECT_EQ(lzmaCut->signature, 'Z');
+    EXPECT_EQ(lzmaCut->frameCount, demo::kDemoMovieFrames);
+    EXPECT_FALSE(lzmaCut->tags.isEmpty());
+    EXPECT_NE(lzmaCut->tags.last().code, swf::End);
 }
 
 } // namespace

@@ -181,14 +181,37 @@ TEST(Tiling, ABackgroundRepaintsOnlyTheExposedPartFromItsCache)
         }
 }
 
-TEST(PlatformServices, AnEmptyAddressOpensNothing)
+TEST(PlatformServices, OnlyWebAddressesAreOpenedAnythingElseIsTakenAsEmpty)
 {
+    // The home and repair addresses come from the settings file, which anyone may edit:
+    // only an http or https address with a host reaches the desktop.
+    const struct
+    {
+        const char *address;
+        bool opened;
+    } rows[] = {
+        {"https://example.org/", true},
+        {"http://127.0.0.1:8080/help/?from=korvana", true},
+        {"HTTPS://Example.org/repair", true},
+        {"", false},
+        {"  ", false},
+        {"file:///etc/passwd", false},
+        {"/usr/bin/xterm", false},
+        {"data:text/html,<b>x</b>", false},
+        {"javascript:alert(1)", false},
+        {"ftp://example.org/", false},
+        {"smb://server/share", false},
+        {"http:///no-host", false},
+        {"example.org", false},
+    };
     QStringList opened;
     korvana::ui::setUrlOpener([&](const QString &u) { opened << u; });
-    for (const QString &address : {QString(), QStringLiteral("  "), QStringLiteral("https://example.org/")})
-        korvana::ui::openUrl(address);
+    for (const auto &r : rows) {
+        opened.clear();
+        korvana::ui::openUrl(QString::fromLatin1(r.address));
+        EXPECT_EQ(opened, r.opened ? QStringList{QString::fromLatin1(r.address)} : QStringList{}) << r.address;
+    }
     korvana::ui::setUrlOpener({});
-    EXPECT_EQ(opened, QStringList{QStringLiteral("https://example.org/")});
 }
 
 TEST(SetTopWindow, MakesAShownWindowTopmostInPlace)

@@ -20,9 +20,9 @@ QColor demoMovieColour(int frame)
     return QColor(kColours.at(static_cast<std::size_t>(frame / kFramesPerColour)));
 }
 
-QByteArray demoMovie(qsizetype atLeast)
+QByteArray demoMovie(qsizetype atLeast, const swf::Actions &firstFrame, bool lzma)
 {
-    swf::MovieWriter movie(8, kDemoMovieStage, kDemoMovieFrameRate);
+    swf::MovieWriter movie(lzma ? 13 : 8, kDemoMovieStage, kDemoMovieFrameRate);
     movie.backgroundColour(0xFFFFFF);
     const QRect stage(0, 0, kDemoMovieStage.width() * 20, kDemoMovieStage.height() * 20);
     for (std::size_t i = 0; i < kColours.size(); ++i)
@@ -35,10 +35,14 @@ QByteArray demoMovie(qsizetype atLeast)
         if (frame % kFramesPerColour == 0)
             movie.place(1, frame / kFramesPerColour + 1, 0, 0, frame > 0);
         movie.place(2, frame == 0 ? squareId : -1, travel * frame / (kDemoMovieFrames - 1) * 20, squareTop, frame > 0);
+        if (frame == 0 && firstFrame.size() > 0)
+            movie.actions(firstFrame);
         if (frame == kDemoMovieFrames - 1)
             movie.actions(swf::Actions().op(swf::ActionStop));
         movie.showFrame();
     }
+    if (lzma)
+        return movie.lzmaBytes();
     QByteArray bytes = movie.bytes();
     if (bytes.size() < atLeast) {
         // Metadata is text the player never shows; the tag header takes six bytes and the

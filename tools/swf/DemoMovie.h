@@ -3,6 +3,8 @@
 // shapes changes colour every ten frames (the colour tells a test which frame shows) and a
 // black square crosses the bottom band; the last frame stops the movie.
 
+#include "content/SwfFile.h"
+
 #include <QByteArray>
 #include <QColor>
 #include <QSize>
@@ -17,7 +19,9 @@ inline constexpr int kDemoMovieBand = 240;
 
 // The stage colour of `frame` (from 0).
 QColor demoMovieColour(int frame);
-// The movie, padded with a metadata tag to at least `atLeast` bytes.
-QByteArray demoMovie(qsizetype atLeast = 0);
+// The movie, padded with a metadata tag to at least `atLeast` bytes; `firstFrame` runs
+// when the first frame shows. With `lzma` it is written as Flash 11 and later write movies:
+// version 13, compressed with LZMA ("ZWS").
+QByteArray demoMovie(qsizetype atLeast = 0, const swf::Actions &firstFrame = {}, bool lzma = false);
 
 } // namespace korvana::demo

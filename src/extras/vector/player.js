@@ -4,14 +4,19 @@
 "use strict";
 
 // Qt 6.4's engine does not let fetch() read a custom scheme, and the emulator fetches its
-// code and every movie. Requests of our scheme go through XMLHttpRequest instead.
+// code and every movie. Requests of our scheme go through XMLHttpRequest instead; every
+// other address is refused (courseware asks for the web too).
 (function () {
-    const nativeFetch = window.fetch.bind(window);
     window.fetch = function (input, init) {
         // The emulator passes strings, URL objects and requests.
-        const address = new URL(input instanceof Request ? input.url : String(input), document.baseURI);
-        if (address.protocol !== location.protocol)
-            return nativeFetch(input, init);
+        let address;
+        try {
+            address = new URL(input instanceof Request ? input.url : String(input), document.baseURI);
+        } catch (error) {
+            return Promise.reject(new TypeError("not an address"));
+        }
+        if (address.protocol !== location.protocol || address.host !== location.host || address.username || address.password)
+            return Promise.reject(new TypeError("refused " + address.href));
         return new Promise(function (resolve, reject) {
             const request = new XMLHttpRequest();
             request.open("GET", address.href);
@@ -42,7 +47,14 @@ window.RufflePlayer.config = {
     letterbox: "on",
     warnOnUnsupportedContent: false,
     showSwfDownload: false,
+    // The wrapper's callbacks need the script interface; courseware calling out of it meets
+    // the page's policy, which refuses to make script from text.
     allowScriptAccess: true,
+    // Movies never open an address in the page or a window. Networking stays "all": this
+    // emulator's "internal" also takes away the script interface the wrapper's frame
+    // control lives on (its callbacks never appear). Every address but the player's own is
+    // refused below it instead: by the fetch above, the page's policy and the program.
+    openUrlMode: "deny",
     logLevel: "error",
 };
 

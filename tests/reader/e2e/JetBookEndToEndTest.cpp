@@ -3,6 +3,7 @@
 // Jet korvana.xue, and the page read last in the settings. The program starts on that page,
 // a click plays the sentence's stretch, and the bubble shows the corrected texts.
 
+#include "BuiltPath.h"
 #include "DesktopDriver.h"
 #include "JetWriter.h"
 
@@ -71,7 +72,7 @@ protected:
         ASSERT_EQ(mdlDesA::CipherFile(jet, keyHex, 1, mdlDesA::kContentSizeFactor, dat), dat);
     }
 
-    InstalledProgram m_run{QStringLiteral(KORVANA_E2E_INSTALL_DIR)};
+    InstalledProgram m_run{korvana::test::builtPath(KORVANA_E2E_INSTALL_DIR)};
 };
 
 TEST_F(JetBookEndToEnd, AJetBookAndJetCorrectionsFromTheWindowsProgramCarryOn)

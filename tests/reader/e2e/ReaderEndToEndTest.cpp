@@ -9,7 +9,10 @@
 #include "AudioTestSupport.h"
 #include "DemoMovie.h"
 #include "DesktopDriver.h"
+#include "LoopbackServer.h"
+#include "UntrustedMovie.h"
 #include "content/ProgramEnv.h"
+#include "content/mdlDesA.h"
 #include "content/mdlIniFile.h"
 
 #include <QDir>
@@ -80,6 +83,37 @@ protected:
             return a == place && place.width() > 400;
         }, 20000));
         EXPECT_EQ(place, win);
+    }
+
+    // Which stretch of ten frames of the demo movie the animation window at `place` shows
+    // (the stage fills the player's middle; each stretch has its own colour); -1 for none.
+    int demoStretchShown(const QRect &place, const QString &file)
+    {
+        const QRect playerArea(place.left() + 231 + 10, place.top() + 44 + 10, place.width() - 231 - 30, place.height() - 44 - 30);
+        const QImage shot = screenshot(m_run.workPath(), file);
+        if (shot.isNull())
+            return -1;
+        const QColor c = shot.pixelColor(playerArea.center().x(), playerArea.top() + playerArea.height() / 3);
+        for (int frame = 0; frame < korvana::demo::kDemoMovieFrames; frame += 10) {
+            const QColor e = korvana::demo::demoMovieColour(frame);
+            if (std::abs(c.red() - e.red()) <= 8 && std::abs(c.green() - e.green()) <= 8 && std::abs(c.blue() - e.blue()) <= 8)
+                return frame / 10;
+        }
+        return -1;
+    }
+
+    // Chooses the `row`-th animation of the list (the first clicked, then the arrow key
+    // down) and presses 播放.
+    void playAnimation(const QRect &place, int row)
+    {
+        // The list at (105, 660) twips, 播放 at (105, 120).
+        xdotool({QStringLiteral("mousemove"), QString::number(place.left() + 7 + 40), QString::number(place.top() + 44 + 8),
+                 QStringLiteral("click"), QStringLiteral("1")});
+        for (int i = 0; i < row; ++i)
+            xdotool({QStringLiteral("key"), QStringLiteral("Down")});
+        QThread::msleep(300);
+        xdotool({QStringLiteral("mousemove"), QString::number(place.left() + 7 + 33), QString::number(place.top() + 8 + 12),
+                 QStringLiteral("click"), QStringLiteral("1")});
     }
 
     // 返回, then the reader is back and the program still runs.
@@ -304,29 +338,10 @@ TEST_F(ReaderEndToEnd, PupilPlaysTheCoursewareVectorMovieAndReturns)
     QRect place;
     ASSERT_NO_FATAL_FAILURE(openAnimationWindow(place));
 
-    // The vector movie is the second of the list (left 105, top 660 twips): the first row
-    // clicked, then the arrow key down; then 播放.
-    xdotool({QStringLiteral("mousemove"), QString::number(place.left() + 7 + 40), QString::number(place.top() + 44 + 8),
-             QStringLiteral("click"), QStringLiteral("1")});
-    xdotool({QStringLiteral("key"), QStringLiteral("Down")});
-    QThread::msleep(300);
-    xdotool({QStringLiteral("mousemove"), QString::number(place.left() + 7 + 33), QString::number(place.top() + 8 + 12),
-             QStringLiteral("click"), QStringLiteral("1")});
+    // The vector movie is the second of the list.
+    playAnimation(place, 1);
 
-    // The stage fills the player's middle; each stretch of ten frames has its own colour.
-    const QRect playerArea(place.left() + 231 + 10, place.top() + 44 + 10, place.width() - 231 - 30, place.height() - 44 - 30);
-    const auto stretchShown = [&](const QString &file) {
-        const QImage shot = screenshot(m_run.workPath(), file);
-        if (shot.isNull())
-            return -1;
-        const QColor c = shot.pixelColor(playerArea.center().x(), playerArea.top() + playerArea.height() / 3);
-        for (int frame = 0; frame < korvana::demo::kDemoMovieFrames; frame += 10) {
-            const QColor e = korvana::demo::demoMovieColour(frame);
-            if (std::abs(c.red() - e.red()) <= 8 && std::abs(c.green() - e.green()) <= 8 && std::abs(c.blue() - e.blue()) <= 8)
-                return frame / 10;
-        }
-        return -1;
-    };
+    const auto stretchShown = [&](const QString &file) { return demoStretchShown(place, file); };
     int first = -1;
     // The first vector movie starts the web engine and the emulator: seconds on a busy machine.
     ASSERT_TRUE(waitUntil([&] { return (first = stretchShown(QStringLiteral("vector1.png"))) >= 0; }, 60000, 300))
@@ -345,6 +360,37 @@ TEST_F(ReaderEndToEnd, PupilPlaysTheCoursewareVectorMovieAndReturns)
         QFile f(tmp.filePath(name));
         EXPECT_FALSE(f.open(QIODevice::ReadOnly) && f.read(3) == "FWS") << name.toStdString();
     }
+}
+
+TEST_F(ReaderEndToEnd, AnUntrustedVectorMovieReachesNoServerAndPlaysInItsPlace)
+{
+    // A movie that tries every way out (script in the page, loading variables, XML and
+    // movies, opening addresses in its window), protected as courseware is, third in the list.
+    korvana::test::LoopbackServer server(korvana::test::LoopbackServer::Mode::Answer, 280000);
+    ASSERT_TRUE(server.listening());
+    QFile courseware(QDir(m_run.folder()).filePath(QStringLiteral("donghua/Unit 3 Outside 动画")));
+    ASSERT_TRUE(courseware.open(QIODevice::WriteOnly));
+    courseware.write(mdlDesA::CipherProtectedBytes(korvana::demo::untrustedMovie(server.url()), mdlDesA::AnimationKeyHex(), 1,
+                                                   mdlDesA::kAnimationSizeFactor));
+    courseware.close();
+
+    QRect place;
+    ASSERT_NO_FATAL_FAILURE(openAnimationWindow(place));
+    playAnimation(place, 2);
+    int first = -1;
+    ASSERT_TRUE(waitUntil([&] { return (first = demoStretchShown(place, QStringLiteral("untrusted1.png"))) >= 0; }, 60000, 300))
+        << "the movie did not show";
+    int later = first;
+    EXPECT_TRUE(waitUntil([&] {
+        later = demoStretchShown(place, QStringLiteral("untrusted2.png"));
+        return later > first;
+    }, 15000, 300)) << "the movie did not move on from stretch " << first;
+    std::cout << "untrusted movie showed stretch " << first << ", then " << later << "\n";
+    // Still the animation window, and nothing reached the server.
+    EXPECT_FALSE(windowsNamed(QStringLiteral("^动画课件$")).isEmpty());
+    EXPECT_EQ(server.connections(), 0) << server.requests().join(QStringLiteral(", ")).toStdString();
+    returnToReader(place);
+    EXPECT_EQ(server.connections(), 0) << server.requests().join(QStringLiteral(", ")).toStdString();
 }
 
 } // namespace
