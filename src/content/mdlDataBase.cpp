@@ -2,6 +2,7 @@
 
 #include "content/BookSchema.h"
 #include "content/DatabasePasswords.h"
+#include "content/BookFiles.h"
 #include "content/ProgramEnv.h"
 #include "content/SqlCipherDb.h"
 #include "content/mdlDesA.h"
@@ -210,7 +211,7 @@ bool DaKaiShuJuKu(const QString &path, const LoadOptions &options)
     b.pages.setReadOnly(true);
     b.audio.setReadOnly(true);
     applyCorrections(options.correctionsFile ? *options.correctionsFile
-                                             : korvana::programPath(QStringLiteral("korvana.xue")));
+                                             : korvana::bookFiles().correctionsFile());
     clampNumbers(b.items);
     if (b.pages.isOpen())
         b.loadError.clear();
