@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
+#include <QScreen>
 #include <QTextStream>
 
 namespace {
@@ -30,7 +31,7 @@ void say(const QString &text)
 // The book this run opens. A program folder that holds its book (the portable folder) opens
 // it as always. Otherwise the books on the shelf: one opens at once, several are shown to
 // choose from (as is the shelf when asked for). Empty when there is nothing to open.
-QString chooseBook(bool showShelf)
+QString chooseBook(bool showShelf, korvana::app::TerminationWatcher &termination)
 {
     namespace shelf = korvana::shelf;
     const QString programFolder = QFileInfo(korvana::executablePath()).absolutePath();
@@ -53,8 +54,13 @@ QString chooseBook(bool showShelf)
                 say(QStringLiteral("%1：%2").arg(QDir::toNativeSeparators(book.folder), book.problem));
     }
     shelf::ShelfWindow window(findBooks, memory);
-    window.resize(900, 640);
-    if (window.exec() != QDialog::Accepted)
+    // Large, but never beyond the screen (at 200 % a 1280 x 1024 screen is 640 x 512).
+    const QSize available = window.screen() ? window.screen()->availableSize() : QSize(900, 640);
+    window.resize(QSize(900, 640).boundedTo(available * 0.9));
+    // An end asked for from outside (a logout, kill) closes the shelf without a choice.
+    QObject::connect(&termination, &korvana::app::TerminationWatcher::terminationRequested, &window,
+                     &QDialog::reject);
+    if (termination.requested() || window.exec() != QDialog::Accepted)
         return {};
     return window.chosenFolder();
 }
@@ -85,8 +91,8 @@ int main(int argc, char **argv)
         }
     }
     if (book.isEmpty())
-        book = chooseBook(showShelf);
-    if (book.isEmpty())
+        book = chooseBook(showShelf, termination);
+    if (book.isEmpty() || termination.requested())
         return 0;
     korvana::setProgramFolder(book);
     // The pupil's files of a book that cannot hold them go to the user's folders; say so

@@ -14,7 +14,7 @@ namespace korvana::shelf {
 namespace {
 
 constexpr int kColumns = 4;                 // covers a row
-constexpr QSize kCoverSize(180, 240);       // a cover's size in logical pixels: a child's easy target
+constexpr QSize kCoverSize(240, 240);       // the box a cover fits in, logical pixels: a child's easy target
 constexpr int kNamePointSize = 16;          // the name under a cover
 
 // A greyed, lighter copy of a cover, or a blank page when there is none.
@@ -50,6 +50,7 @@ ShelfWindow::ShelfWindow(std::function<QList<ShelfBook>()> findBooks, ShelfMemor
     auto *page = new QWidget(area);
     m_grid = new QGridLayout(page);
     m_grid->setSpacing(24);
+    m_grid->setAlignment(Qt::AlignLeft | Qt::AlignTop); // the first book where reading starts
     area->setWidget(page);
     layout->addWidget(area, 1);
 

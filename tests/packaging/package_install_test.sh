@@ -28,7 +28,7 @@ fail() { echo "FAILED: $*" >&2; exit 1; }
 
 # 1. The package and its checks.
 cmake --build "$build" --target package-deb >"$out/build.log" 2>&1 || { tail -30 "$out/build.log"; fail "package build"; }
-deb=$(ls -t "$build"/package/korvana_*_*.deb | head -n 1)
+deb=$(realpath "$(ls -t "$build"/package/korvana_*_*.deb | head -n 1)")
 [[ "$(basename "$deb")" =~ ^korvana_[0-9.]+_[a-z0-9]+\.deb$ ]] || fail "package name $(basename "$deb")"
 lintian --fail-on error "$deb" >"$out/lintian.txt" 2>&1 || { cat "$out/lintian.txt"; fail "lintian reports errors"; }
 appstreamcli validate --no-net "$build/packaging/org.korvana.Korvana.metainfo.xml" >"$out/appstream.txt" 2>&1 \
@@ -63,8 +63,13 @@ find /usr -newer "$out/install.log" -prune -o -type f -print0 >/dev/null 2>&1 ||
 useradd --create-home --home-dir "$out/home" --shell /bin/sh "$user" 2>/dev/null || useradd -m -d "$out/home" "$user"
 chmod 755 "$out"
 home="$out/home"
+# A command as the user (setpriv and env exec it, so $! of a background one is the program).
 run_as() { setpriv --reuid="$user" --regid="$user" --init-groups env -i HOME="$home" PATH=/usr/bin:/bin \
     DISPLAY="$display" XDG_RUNTIME_DIR="$home/run" LANG=C.UTF-8 "$@"; }
+as_user() { as=(setpriv --reuid="$user" --regid="$user" --init-groups env -i HOME="$home" PATH=/usr/bin:/bin \
+    DISPLAY="$display" XDG_RUNTIME_DIR="$home/run" LANG=C.UTF-8); }
+# Ends the program as the desktop would (it writes the end of the session) and waits for it.
+stop_program() { kill "$program" 2>/dev/null || true; wait "$program" 2>/dev/null || true; }
 run_as mkdir -p -m 700 "$home/run"
 run_as mkdir -p "$home/.local/share/korvana/books"
 run_as cp -r /usr/share/korvana/books/demo "$home/.local/share/korvana/books/copy"
@@ -80,32 +85,45 @@ DISPLAY="$display" openbox >"$out/openbox.log" 2>&1 &
 # The shelf at normal size and at 200 %, each looked at in a screenshot.
 shot() { DISPLAY="$display" import -window root "$out/$1.png"; }
 wait_window() { for _ in $(seq 300); do DISPLAY="$display" xdotool search --name "$1" 2>/dev/null | head -n 1 && return 0; sleep 0.2; done; return 1; }
-run_as env QT_SCALE_FACTOR=2 /usr/bin/korvana >"$out/shelf-200.log" 2>&1 &
+as_user
+"${as[@]}" QT_SCALE_FACTOR=2 /usr/bin/korvana >"$out/shelf-200.log" 2>&1 &
+program=$!
 wait_window '^书架$' >/dev/null || fail "no shelf at 200 %"
 sleep 2; shot shelf-200
-pkill -u "$user" -f /usr/lib/korvana/KorvanaMain || true
-sleep 1
-run_as env SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$home/device.raw" SDL_DISKAUDIODELAY=5 \
+stop_program
+"${as[@]}" SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$home/device.raw" SDL_DISKAUDIODELAY=5 \
     /usr/bin/korvana >"$out/program.log" 2>&1 &
+program=$!
 shelf=$(wait_window '^书架$') || fail "no shelf"
 sleep 2; shot shelf
 # The user's books come first: the copy's cover is the first one (top left of the shelf).
-eval "$(DISPLAY="$display" xdotool getwindowgeometry --shell "$shelf")"
-DISPLAY="$display" xdotool mousemove $((X + 110)) $((Y + 180)) click 1
+DISPLAY="$display" xdotool mousemove --window "$shelf" 110 150 click 1
 wait_window '^小学' >/dev/null || wait_window 'Korvana' >/dev/null || fail "the reader did not open"
 sleep 5; shot reader
+# A point-read: the word "Sam" of the page shown first, found on the screenshot by the
+# yellow of the demo book's word boxes (left of the buttons, below the daily tip); the disk
+# device then carries sound.
+convert "$out/reader.png" -crop 1000x700+0+300 txt:"$out/reader-pixels.txt"
+box=$(grep -m 1 -i '#FFE08A' "$out/reader-pixels.txt" | cut -d: -f1) || fail "no word box on the page"
+heard_from=$(stat -c %s "$home/device.raw")
+DISPLAY="$display" xdotool mousemove $(( ${box%,*} + 8 )) $(( ${box#*,} + 300 + 8 )) click 1
+sleep 6
+python3 - "$home/device.raw" "$heard_from" <<'PY' || fail "the point-read played nothing on the disk device"
+import sys
+data = open(sys.argv[1], 'rb').read()[int(sys.argv[2]):]
+sys.exit(0 if data.strip(b'\0') else 1)
+PY
 grep -q "copy" "$home/.config/korvana/shelf.ini" || fail "the shelf did not remember the choice"
 ls "$home/.local/share/korvana/books/copy/xuexijilu/"*.txt >/dev/null 2>&1 \
     || fail "the copied book's diary is not in its own folder"
-pkill -u "$user" -f /usr/lib/korvana/KorvanaMain || true
-sleep 2
+stop_program
 
 # The installed book, opened directly: its files go to the user's XDG folders.
-run_as /usr/bin/korvana --book /usr/share/korvana/books/demo >"$out/demo.log" 2>&1 &
+"${as[@]}" /usr/bin/korvana --book /usr/share/korvana/books/demo >"$out/demo.log" 2>&1 &
+program=$!
 wait_window '^小学' >/dev/null || wait_window 'Korvana' >/dev/null || fail "the installed book did not open"
 sleep 5
-pkill -u "$user" -f /usr/lib/korvana/KorvanaMain || true
-sleep 2
+stop_program
 ls "$home/.local/share/korvana/demo/xuexijilu/"*.txt >/dev/null 2>&1 || fail "no diary of the installed book in XDG_DATA_HOME"
 [ -f "$home/.config/korvana/demo/KorvanaMain.ini" ] || fail "no settings of the installed book in XDG_CONFIG_HOME"
 [ "$(stat -c %a "$home/.local/share/korvana/demo")" = 700 ] || fail "the book's data folder is not private"
