@@ -28,20 +28,22 @@ void say(const QString &text)
     QTextStream(stderr) << text << Qt::endl;
 }
 
-// The book this run opens. A program folder that holds its book (the portable folder) opens
-// it as always. Otherwise the books on the shelf: one opens at once, several are shown to
-// choose from (as is the shelf when asked for). Empty when there is nothing to open.
+// The book this run opens. A program folder that holds its book, or that is no installed
+// program (no installed books folder beside it), is a portable program: it opens its own
+// book, or says that the book is missing, exactly as it always did. The installed program
+// looks at the shelf: one book opens at once, several are shown to choose from (as is the
+// shelf when asked for). Empty when there is nothing to open.
 QString chooseBook(bool showShelf, korvana::app::TerminationWatcher &termination)
 {
     namespace shelf = korvana::shelf;
     const QString programFolder = QFileInfo(korvana::executablePath()).absolutePath();
-    if (!showShelf && QFileInfo::exists(QDir(programFolder).filePath(QStringLiteral("korvana.dat"))))
+    const QString installed = shelf::installedBooksFolder(programFolder);
+    if (!showShelf && !shelf::isInstalledProgram(programFolder))
         return programFolder;
     const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     shelf::ShelfMemory memory(env);
     if (!memory.available())
         say(QStringLiteral("没有主文件夹（HOME）：书架记不住选过的书本。"));
-    const QString installed = shelf::installedBooksFolder(programFolder);
     const auto findBooks = [env, installed, memory] {
         return shelf::examineBooks(shelf::bookFolders(shelf::bookRoots(env, installed), memory.addedFolders()));
     };

@@ -47,6 +47,12 @@ QString installedBooksFolder(const QString &executableFolder)
     return QDir::cleanPath(QDir(executableFolder).filePath(QStringLiteral("../../share/korvana/books")));
 }
 
+bool isInstalledProgram(const QString &executableFolder)
+{
+    return !QFileInfo::exists(QDir(executableFolder).filePath(kContentFile))
+           && QFileInfo(installedBooksFolder(executableFolder)).isDir();
+}
+
 QStringList bookFolders(const QStringList &roots, const QStringList &added)
 {
     QStringList folders;

@@ -30,6 +30,11 @@ QStringList bookRoots(const QProcessEnvironment &env, const QString &installedBo
 // (/usr/lib/korvana -> /usr/share/korvana/books).
 QString installedBooksFolder(const QString &executableFolder);
 
+// Whether the program in `executableFolder` is the installed one, which finds its books on
+// the shelf: its installed books folder exists and it holds no book of its own. Any other
+// program folder is a portable program that opens its own book (or says it is missing).
+bool isInstalledProgram(const QString &executableFolder);
+
 // Every book folder under `roots` (in name order per root), then `added`, each once.
 QStringList bookFolders(const QStringList &roots, const QStringList &added);
 

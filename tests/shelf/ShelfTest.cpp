@@ -99,6 +99,29 @@ TEST(Shelf, BooksAreFoundInTheUsersAndTheInstalledFoldersAndEachSaysWhyItCannotO
     EXPECT_FALSE(ShelfMemory(QProcessEnvironment()).available());
 }
 
+TEST(Shelf, OnlyTheInstalledProgramWithoutABookOfItsOwnLooksAtTheShelf)
+{
+    QTemporaryDir root;
+    const auto folder = [&](const char *path) { return root.filePath(QString::fromUtf8(path)); };
+    QDir().mkpath(folder("usr/lib/korvana"));
+    QDir().mkpath(folder("usr/share/korvana/books"));
+    QDir().mkpath(folder("opt/korvana"));
+    QDir().mkpath(folder("both/lib/korvana"));
+    QDir().mkpath(folder("both/share/korvana/books"));
+    writeFile(folder("both/lib/korvana/korvana.dat"), "a book");
+    const struct
+    {
+        const char *executableFolder;
+        bool installed;
+    } cases[] = {
+        {"usr/lib/korvana", true},   // the package's layout
+        {"opt/korvana", false},      // a copied program folder, its book missing or not
+        {"both/lib/korvana", false}, // a book beside the program wins
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(isInstalledProgram(folder(c.executableFolder)), c.installed) << c.executableFolder;
+}
+
 TEST(Shelf, AClickOnACoverChoosesTheBookAndTheShelfRemembersItAndTheAddedFolders)
 {
     QTemporaryDir root;
