@@ -1,5 +1,7 @@
 #include "content/TempFile.h"
 
+#include "content/BookFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
@@ -13,7 +15,7 @@ namespace mdlDataBase {
 
 QString LinShiWenJianMing()
 {
-    const QString folder = QDir::tempPath();
+    const QString folder = korvana::bookFiles().tempFolder();
     // Names of 512 characters or more are refused, as the platform's call does.
     if (folder.isEmpty() || folder.size() >= 512)
         return {};

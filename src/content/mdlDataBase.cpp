@@ -2,6 +2,7 @@
 
 #include "content/BookSchema.h"
 #include "content/DatabasePasswords.h"
+#include "content/BookFiles.h"
 #include "content/JetBook.h"
 #include "content/JetDb.h"
 #include "content/ProgramEnv.h"
@@ -265,7 +266,7 @@ bool finishLoad(const LoadOptions &options)
     b.pages.setReadOnly(true);
     b.audio.setReadOnly(true);
     applyCorrections(options.correctionsFile ? *options.correctionsFile
-                                             : korvana::programPath(QStringLiteral("korvana.xue")));
+                                             : korvana::bookFiles().correctionsFile());
     clampNumbers(b.items);
     if (b.pages.isOpen())
         b.loadError.clear();

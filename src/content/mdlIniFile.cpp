@@ -1,5 +1,6 @@
 #include "content/mdlIniFile.h"
 
+#include "content/BookFiles.h"
 #include "content/CodePage936.h"
 #include "content/ProfileFile.h"
 #include "content/ProgramEnv.h"
@@ -32,10 +33,7 @@ QByteArray cutToBuffer(QByteArray bytes)
 
 QString IniFilePath()
 {
-    QString path = korvana::programPath(korvana::executableBaseName());
-    if (!path.endsWith(QLatin1String(".ini"), Qt::CaseInsensitive))
-        path += QLatin1String(".ini");
-    return path;
+    return korvana::bookFiles().settingsFile(korvana::executableBaseName());
 }
 
 int WriteIniString(const QString &section, const QString &key, const QString &value)

@@ -1,6 +1,7 @@
 #include "extras/frmXiuZheng.h"
 
 #include "content/CorrectionStore.h"
+#include "content/BookFiles.h"
 #include "content/ProgramEnv.h"
 #include "extras/ItemTexts.h"
 #include "ui/Fonts.h"
@@ -118,7 +119,7 @@ qlonglong frmXiuZheng::itemId() const
 
 QString frmXiuZheng::correctionFile() const
 {
-    return korvana::programPath(QStringLiteral("korvana.xue"));
+    return korvana::bookFiles().correctionsFile();
 }
 
 // 删除 is enabled exactly while korvana.xue holds a correction of the item and may be

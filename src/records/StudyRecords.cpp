@@ -2,6 +2,7 @@
 
 #include "content/CodePage936.h"
 #include "content/FileBinText.h"
+#include "content/BookFiles.h"
 #include "content/ProgramEnv.h"
 #include "content/clsDesA.h"
 #include "content/mdlDesA.h"
@@ -71,12 +72,16 @@ void FixStudyDay()
 
 void WriteStudyRecord(const QString &text)
 {
-    const QString folder = korvana::programPath(kRecordFolder);
+    const korvana::BookFiles files = korvana::bookFiles();
+    const QString folder = files.diaryFolder();
+    // A book whose pupil's files have no place keeps no diary (never one in its folder).
+    if (folder.isEmpty())
+        return;
     QDir().mkpath(folder);
     const QString info = QDir(folder).filePath(kInfoFileName);
     WriteTextFile(info, kInfoText);
     const QString fileName = StudyDay() + QStringLiteral(".txt");
-    const QString target = QFile::exists(info) ? QDir(folder).filePath(fileName) : korvana::programPath(fileName);
+    const QString target = QFile::exists(info) ? QDir(folder).filePath(fileName) : QDir(files.diaryParent()).filePath(fileName);
 
     QString plain = QStringLiteral("◆") + korvana::clock().now().time().toString(QStringLiteral("HH:mm:ss"))
                     + QLatin1Char(' ') + text;
@@ -87,9 +92,12 @@ void WriteStudyRecord(const QString &text)
 
 QString ReadDayRecords(const QString &fileName)
 {
-    QString path = QDir(korvana::programPath(kRecordFolder)).filePath(fileName);
+    const korvana::BookFiles files = korvana::bookFiles();
+    if (files.diaryFolder().isEmpty())
+        return kNoRecords;
+    QString path = QDir(files.diaryFolder()).filePath(fileName);
     if (!QFile::exists(path))
-        path = korvana::programPath(fileName);
+        path = QDir(files.diaryParent()).filePath(fileName);
     if (!QFile::exists(path))
         return kNoRecords;
     return ReadDayRecordsFromFile(path, fileName.left(10));

@@ -13,6 +13,8 @@ const QString kDayFormat = QStringLiteral("yyyy_MM_dd");
 QStringList RecordDayList(const QString &folder)
 {
     QStringList days;
+    if (folder.isEmpty()) // no diary folder: none, not the working folder's files
+        return days;
     const QStringList names =
         QDir(folder).entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
     for (const QString &name : names) {

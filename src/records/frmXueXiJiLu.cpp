@@ -1,5 +1,6 @@
 #include "records/frmXueXiJiLu.h"
 
+#include "content/BookFiles.h"
 #include "content/ProgramEnv.h"
 #include "records/StudyRecords.h"
 #include "records/ViewerRules.h"
@@ -161,7 +162,7 @@ frmXueXiJiLu::frmXueXiJiLu(QWidget *parent) : QWidget(parent)
     // Form_Load: the reader's side picture, then the days that have a record file.
     imgBackCeBian->setPixmap(korvana::records::sidePicture());
     picCeBian->setPicture(imgBackCeBian->pixmap());
-    lstXueXiJiLu->addItems(korvana::records::RecordDayList(korvana::programPath(mdlFileBinText::kRecordFolder)));
+    lstXueXiJiLu->addItems(korvana::records::RecordDayList(korvana::bookFiles().diaryFolder()));
 
     m_shownDay = mdlFileBinText::StudyDay();
     Form_Resize();

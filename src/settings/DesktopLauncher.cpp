@@ -1,5 +1,6 @@
 #include "settings/DesktopLauncher.h"
 
+#include "content/BookFiles.h"
 #include "content/ProgramEnv.h"
 
 #include <QCoreApplication>
@@ -53,6 +54,19 @@ LauncherEntry programLauncher(const QString &title)
 {
     LauncherEntry entry;
     entry.name = title;
+    const BookFiles files = bookFiles();
+    if (!files.portable()) {
+        // The installed program: its command in the system's folder of commands, which the
+        // package puts beside the folder the executable lies in (/usr/lib/korvana, /usr/bin).
+        const QString command = QDir::cleanPath(QDir(QFileInfo(executablePath()).absolutePath())
+                                                    .filePath(QStringLiteral("../../bin/korvana")));
+        entry.executable = QFileInfo::exists(command) ? command : executablePath();
+        entry.arguments = {QStringLiteral("--book"), files.bookFolder()};
+        entry.folder = files.bookFolder();
+        entry.icon = QStringLiteral("korvana");
+        entry.fileName = QStringLiteral("korvana-") + BookFiles::bookKey(files.bookFolder()) + QStringLiteral(".desktop");
+        return entry;
+    }
     entry.folder = QDir::cleanPath(programFolder());
     entry.executable = QDir(entry.folder).filePath(executableBaseName());
     entry.icon = QDir(entry.folder).filePath(QStringLiteral("korvana.svg"));
@@ -64,7 +78,10 @@ QString launcherText(const LauncherEntry &entry)
     QString text = QStringLiteral("[Desktop Entry]\n");
     text += QStringLiteral("Type=Application\n");
     text += QStringLiteral("Name=") + escapedValue(entry.name) + QLatin1Char('\n');
-    text += QStringLiteral("Exec=") + execValue(entry.executable) + QLatin1Char('\n');
+    QString exec = execValue(entry.executable);
+    for (const QString &argument : entry.arguments)
+        exec += QLatin1Char(' ') + execValue(argument);
+    text += QStringLiteral("Exec=") + exec + QLatin1Char('\n');
     text += QStringLiteral("Path=") + escapedValue(entry.folder) + QLatin1Char('\n');
     text += QStringLiteral("Icon=") + escapedValue(entry.icon) + QLatin1Char('\n');
     text += QStringLiteral("Terminal=false\n");
@@ -74,6 +91,8 @@ QString launcherText(const LauncherEntry &entry)
 
 QString launcherFileName(const LauncherEntry &entry)
 {
+    if (!entry.fileName.isEmpty())
+        return entry.fileName;
     return QFileInfo(entry.executable).completeBaseName() + QStringLiteral(".desktop");
 }
 

@@ -4,6 +4,7 @@
 // menu folder.
 
 #include <QString>
+#include <QStringList>
 
 namespace korvana::settingspanel {
 
@@ -13,17 +14,20 @@ struct LauncherEntry
     QString name;       // shown under the icon and in the menu
     QString executable; // absolute path of the executable
     QString folder;     // working folder: the program folder
-    QString icon;       // absolute path of the icon file
+    QString icon;       // absolute path of the icon file, or an icon theme's name
+    QStringList arguments = {}; // given to the executable after its path
+    QString fileName = {};      // the launcher's file name; empty: the executable's base name + ".desktop"
 };
 
-// The launcher of this program, shown as `title`: the executable in the program folder,
-// started there, with the icon installed beside it.
+// The launcher of this program, shown as `title`. For a book kept in the program folder:
+// the executable there, started there, with the icon installed beside it. For an
+// installed book: the installed command with the book's folder, and the theme's icon.
 LauncherEntry programLauncher(const QString &title);
 
 // The text of the ".desktop" file.
 QString launcherText(const LauncherEntry &entry);
 
-// The file name of the launcher: the executable's base name + ".desktop".
+// The file name of the launcher: `fileName`, else the executable's base name + ".desktop".
 QString launcherFileName(const LauncherEntry &entry);
 
 // Writes the launcher into `folder` (created when missing), replacing one of the same

@@ -75,6 +75,19 @@ TEST(DesktopLauncher, ExecQuotesAndEscapesAwkwardFolderNames)
               1);
 }
 
+TEST(DesktopLauncher, InstalledBookStartsTheCommandWithItsFolder)
+{
+    LauncherEntry entry{QStringLiteral("小学英语点读"), QStringLiteral("/usr/bin/korvana"),
+                        QStringLiteral("/usr/share/korvana/books/3 A"), QStringLiteral("korvana")};
+    entry.arguments = {QStringLiteral("--book"), QStringLiteral("/usr/share/korvana/books/3 A$%")};
+    entry.fileName = QStringLiteral("korvana-3 A.desktop");
+    const auto map = entries(launcherText(entry));
+    EXPECT_EQ(map.value(QStringLiteral("Exec")),
+              QStringLiteral("\"/usr/bin/korvana\" \"--book\" \"/usr/share/korvana/books/3 A\\\\$%%\""));
+    EXPECT_EQ(map.value(QStringLiteral("Icon")), QStringLiteral("korvana"));
+    EXPECT_EQ(launcherFileName(entry), QStringLiteral("korvana-3 A.desktop"));
+}
+
 TEST(DesktopLauncher, WrittenExecutableIntoAMissingFolderAndReplacedWhenPresent)
 {
     korvana::test::TestFolder folder;
