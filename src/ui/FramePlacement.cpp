@@ -9,7 +9,7 @@ namespace korvana::ui {
 QMargins FramePlacement::frameOf(const QWidget *window)
 {
     const QWindow *handle = window ? window->windowHandle() : nullptr;
-    return handle && isFramed(window) ? handle->frameMargins() : QMargins();
+    return handle && handle->handle() ? handle->frameMargins() : QMargins();
 }
 
 bool FramePlacement::isFramed(const QWidget *window)

@@ -31,7 +31,7 @@ public:
     static void place(QWidget *window, InnerFor innerFor, const QMargins &expectedFrame = {},
                       std::function<void(const QRect &inner)> placed = {});
 
-    // The frame around a shown, framed window (none for a window not framed yet, or frameless).
+    // The frame around a window as far as it is known (none before it is framed, or frameless).
     static QMargins frameOf(const QWidget *window);
     // The window is on the screen with the frame the window manager gave it.
     static bool isFramed(const QWidget *window);
