@@ -42,6 +42,9 @@ PageTransition::PageTransition(QLabel *stage, ReaderMode *mode, QObject *parent)
     m_frameTimer.setObjectName(QStringLiteral("transitionFrameTimer"));
     m_frameTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_frameTimer, &QTimer::timeout, this, &PageTransition::tick);
+    // The pupil can point and click during a transition: the mouse reaches the new page's
+    // regions and corners underneath the stage.
+    m_stage->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_stage->installEventFilter(this);
 }
 

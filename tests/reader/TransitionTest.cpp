@@ -285,6 +285,20 @@ TEST_F(TransitionsInReader, TheFirstTurnAfterTheStageMovedWhileHiddenIsAnimated)
     }
 }
 
+TEST_F(TransitionsInReader, TheNewPagesRegionsAnswerAClickDuringTheTransition)
+{
+    startBook(3, {korvana::test::readerItem(1, "3", 1, QRect(600, 600, 3000, 900), 1.0, 2.0)});
+    setOption(&ReaderOptions::yidaolangdu, false); // the click alone plays
+    chooseEffect(1);
+    ASSERT_TRUE(waitFor([&] { return transition->idle(); }, 3000));
+    QSignalSpy played(w.get(), &frmXiaoXueEn::itemHandedOver);
+    click(w->controls().cmdFanYe[1]);
+    ASSERT_EQ(key(), QStringLiteral("3"));
+    ASSERT_FALSE(transition->idle());
+    QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, centre(1));
+    EXPECT_EQ(played.count(), 1);
+}
+
 TEST_F(TransitionsInReader, ABurstOfTenClicksAlwaysShowsThePageAtTheCursor)
 {
     startBook(12);
@@ -332,8 +346,7 @@ TEST_F(TransitionsInReader, HoveringAJumpItemMakesItsPageReady)
     startBook(6, {jump});
     ASSERT_EQ(key(), QStringLiteral("2"));
     ASSERT_EQ(w->regions().count(), 1);
-    // The start-up's jump to the page read last has ended: the stage no longer covers the page.
-    ASSERT_TRUE(waitFor([&] { return prefetcher->idle() && transition->idle(); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return prefetcher->idle(); }, 5000));
     EXPECT_TRUE(prefetcher->picture(QStringLiteral("5")).isNull());
     QTest::mouseMove(w->windowHandle(), centre(1));
     ASSERT_TRUE(waitFor([&] { return !prefetcher->picture(QStringLiteral("5")).isNull(); }, 5000));
