@@ -98,8 +98,15 @@ void FullReading::tick()
         }
         if (steps > regions.count() + 1)
             group = 0;
-        reading.setCurrentRegion(index);
         const std::optional<ItemInfo> item = regions.itemOf(index);
+        // A jump item after the first item that plays closes the reading order: the pass
+        // ends here as at the page's end, and reading never leaves the page.
+        if (item && item->action == ItemAction::Jump) {
+            if (index > firstRegion())
+                index = regions.count();
+            continue;
+        }
+        reading.setCurrentRegion(index);
         if (!item)
             continue;
         if (group == 0 || item->group != group) {

@@ -11,6 +11,7 @@
 #include "reader/ReaderWidgets.h"
 #include "reader/mdlDialog.h"
 #include "ui/PushButton.h"
+#include "ui/Tiling.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -133,10 +134,12 @@ void PageNavigator::turn(int direction)
 {
     const ReaderControls &c = *m_context.controls;
     QPointer<korvana::PushButton> button = c.cmdFanYe[static_cast<size_t>(direction)];
-    // The button is disabled while the page turns, to the end of its transition; Qt then
-    // hands its focus on to the next control, the jump box, where a Return would jump back.
-    // The focus comes home after.
+    // The button is disabled while the page turns, to the end of its transition. Disabled
+    // with the focus, it would hand the focus on to the next control, the jump box, where a
+    // Return would jump back: the side panel holds the focus meanwhile, and it comes home after.
     const bool hadFocus = button->window()->focusWidget() == button;
+    if (hadFocus)
+        c.picCeBian->setFocus(Qt::OtherFocusReason);
     const auto enableAgain = [button, hadFocus] {
         if (!button)
             return;

@@ -42,6 +42,9 @@ PageTransition::PageTransition(QLabel *stage, ReaderMode *mode, QObject *parent)
     m_frameTimer.setObjectName(QStringLiteral("transitionFrameTimer"));
     m_frameTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_frameTimer, &QTimer::timeout, this, &PageTransition::tick);
+    // The pupil can point and click during a transition: the mouse reaches the new page's
+    // regions and corners underneath the stage.
+    m_stage->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_stage->installEventFilter(this);
 }
 
@@ -68,6 +71,7 @@ bool PageTransition::start(const TransitionKind &kind, const QPixmap &oldPage, c
     m_canvas = m_oldPage.copy();
     m_canvas.setDevicePixelRatio(1);
     m_shown = 0;
+    m_stageGeometry = m_stage->geometry();
     m_running = true;
     m_mode->set(ReaderMode::Mode::Transition);
     m_stage->setPixmap(QPixmap());
@@ -154,8 +158,14 @@ bool PageTransition::eventFilter(QObject *watched, QEvent *event)
     }
     case QEvent::Resize:
     case QEvent::Move:
+        // The page moved: the new page shows as it is. A move or resize made while the stage
+        // was hidden reaches it only when it is shown at the start, with the place the
+        // transition started on; that one is no change.
+        if (m_stage && m_stage->geometry() != m_stageGeometry)
+            finish();
+        break;
     case QEvent::Hide:
-        // The page moved or the window went away: the new page shows as it is.
+        // The window went away or handed its place over.
         finish();
         break;
     default:

@@ -13,15 +13,16 @@
 // still (a test's clock).
 //
 // Only one transition runs at a time (ZhuanChangZhong); a page change meanwhile cuts the
-// running one short and shows without animation. Moving or resizing the stage (a layout
-// pass) or hiding it (the window closes or hands its place over) also ends the transition
-// at once.
+// running one short and shows without animation. Moving or resizing the stage while it runs
+// (a layout pass) or hiding it (the window closes or hands its place over) also ends the
+// transition at once; a move or resize made while the stage was hidden does not.
 
 #include "reader/TransitionGeometry.h"
 
 #include <QObject>
 #include <QPixmap>
 #include <QPointer>
+#include <QRect>
 #include <QTimer>
 
 #include <functional>
@@ -88,6 +89,7 @@ private:
     int m_frames = 0;                // frames of that sequence before the whole new page
     int m_durationMs = kTurnMs;      // how long the whole sequence takes
     int m_shown = 0;                 // the frame on the stage now
+    QRect m_stageGeometry;           // where the stage lay when the transition started
     std::function<void()> m_ended;   // runs when the transition ends
 };
 

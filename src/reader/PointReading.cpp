@@ -156,7 +156,8 @@ void PointReading::pageChanged()
 
 void PointReading::regionsRebuilt()
 {
-    if (!m_context.player->isPlaying())
+    // The frames follow the item while it plays, and through full reading's pause after it.
+    if (!m_context.player->isPlaying() && !(m_context.mode->isFullReading() && m_context.regions->framesShown()))
         return;
     if (const std::optional<ItemInfo> item = m_context.regions->itemOf(m_currentRegion)) {
         m_context.regions->frameItems(m_currentRegion, items::ofGroup(item->group));

@@ -60,7 +60,8 @@ public:
     void playItem(const ItemInfo &item);
     // A new page: nothing plays or rests under the mouse there.
     void pageChanged();
-    // The regions were rebuilt (a layout pass): a stretch still playing keeps its frames.
+    // The regions were rebuilt (a layout pass): the frames follow the item while its stretch
+    // plays and through full reading's pause after it.
     void regionsRebuilt();
     // Shows an item's text in the bubble at the configured anchor, or hides the bubble when
     // the text is empty.

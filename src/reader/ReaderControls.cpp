@@ -261,9 +261,9 @@ QHash<QString, QRect> ReaderControls::sidePanelGeometry()
     t = row(28);
     at[QStringLiteral("lblYinLiang")] = QRect(m, t, half - 20, 28);
     at[QStringLiteral("lblYuSu")] = QRect(m + half, t, half - 20, 28);
-    // The speed hint's bubble hangs below the two listener labels, pointing at them without
-    // hiding them.
-    at[QStringLiteral("picTiShi")] = QRect(m, t, 2 * half - 20, 28);
+    // The speed hint's anchor: the panel's left edge on the speed box's row. The hint lies
+    // left of it, over the page, with the red speed box to its right, hiding no control.
+    at[QStringLiteral("picTiShi")] = QRect(0, t, 1, 28);
     t = row(120);
     at[QStringLiteral("imgSound_0")] = QRect(m, t, 48, 48);
     at[QStringLiteral("imgSound_1")] = QRect(m, t, 48, 48);

@@ -3,7 +3,9 @@
 #include "content/SettingsKeys.h"
 #include "reader/ReaderControls.h"
 #include "reader/ReaderRules.h"
+#include "reader/frmDialog.h"
 #include "reader/mdlDialog.h"
+#include "ui/FramePlacement.h"
 #include "ui/PushButton.h"
 #include "ui/Tiling.h"
 #include "ui/Twips.h"
@@ -59,7 +61,8 @@ void ReaderLayout::windowResized()
     QWidget *w = m_context.window;
     if (w->isMinimized())
         return;
-    if (!m_switching)
+    // Kept inside the work area by its frame, which is known once the window is placed.
+    if (!m_switching && m_placed)
         mdlTaskBarH::FitToWorkArea(w);
     const ReaderControls &c = *m_context.controls;
     const int side = c.picCeBian->width();
@@ -101,14 +104,54 @@ void ReaderLayout::fitNow()
         m_context.rebuildRegions();
 }
 
+void ReaderLayout::placeOnScreen()
+{
+    QWidget *w = m_context.window;
+    // Centred in the work area by the outer rectangle, frame included, and never larger.
+    const auto innerFor = [w](const QMargins &frame) {
+        if (!w->screen() || w->isMaximized() || w->isFullScreen())
+            return w->geometry();
+        const QRect work = w->screen()->availableGeometry();
+        const QSize outer = w->size().grownBy(frame).boundedTo(work.size());
+        const QRect placed(work.left() + (work.width() - outer.width()) / 2,
+                           work.top() + (work.height() - outer.height()) / 2, outer.width(), outer.height());
+        return placed.marginsRemoved(frame);
+    };
+    korvana::ui::FramePlacement::place(w, innerFor, {}, [this, before = w->size()](const QRect &inner) {
+        m_placed = true;
+        // The window manager answers with the new size later; the layout pass that meets it
+        // is the placement's, not the pupil's.
+        m_placementPending = inner.size() != before;
+        m_sizeBeforePlacement = before;
+    });
+}
+
+void ReaderLayout::showSpeedHint()
+{
+    const ReaderControls &c = *m_context.controls;
+    const QString hint = QStringLiteral("点击右侧的红色框可以调整朗读语速");
+    mdlDialog::ShowBubble(hint, c.picTiShi, mdlDialog::AlignLeftOfAnchor, 20, true, mdlDialog::OverTopEdge, 9);
+    // A window close to the screen's left edge leaves no room beside the side panel: the
+    // hint then hangs below the speed box, hiding neither listener box.
+    const QRect panel(c.picCeBian->mapToGlobal(QPoint(0, 0)), c.picCeBian->size());
+    if (mdlDialog::Bubble()->frameGeometry().intersects(panel))
+        mdlDialog::ShowBubble(hint, c.lblYuSu, mdlDialog::AlignRightEdges, 20, true, mdlDialog::BelowAnchor, 9);
+}
+
 void ReaderLayout::layoutPass()
 {
     tmrResize.stop();
     const ReaderControls &c = *m_context.controls;
+    // A zoom change that the window's placement brought is not the pupil's: it does not
+    // replace the start-up hint with the zoom hint.
+    const bool placementPass = m_placementPending && m_context.window->size() != m_sizeBeforePlacement;
+    if (placementPass)
+        m_placementPending = false;
+    m_quietZoom = placementPass;
     if (!m_firstPassDone)
-        mdlDialog::ShowBubble(QStringLiteral("点击右侧的红色框可以调整朗读语速"), c.picTiShi,
-                              mdlDialog::AlignRightEdges, 20, true, mdlDialog::BelowAnchor, 9);
+        showSpeedHint();
     fitNow();
+    m_quietZoom = false;
     c.picShuYe->setPicture(c.imgBackShuYe->pixmap());
     c.picCeBian->setPicture(c.imgBackCeBian->pixmap());
     // The first pass reopens the page read last.
@@ -134,7 +177,7 @@ PageGeometry ReaderLayout::geometryFor(const PageInfo &page)
     const QString zoom = zoomLabel(g.scaleX, g.scaleY);
     if (zoom != c.lblBiLi->text()) {
         c.lblBiLi->setText(zoom);
-        if (m_firstPassDone && zoom != QStringLiteral("100%"))
+        if (m_firstPassDone && !m_quietZoom && zoom != QStringLiteral("100%"))
             mdlDialog::ShowBubble(QStringLiteral("放大窗口让书页更清楚！"), m_context.window, mdlDialog::AlignCentred,
                                   10, true, mdlDialog::OverTopEdge, 9);
     }
@@ -235,23 +278,22 @@ void CenterInWorkArea(QWidget *window, int widthTwips, int heightTwips)
         return;
     const QRect work = toTwips(window->screen()->availableGeometry());
     const QPoint topLeft = korvana::reader::centerInWorkArea(work, widthTwips, heightTwips);
-    const QSize frame = window->frameGeometry().size() - window->size();
-    window->move(toPx(topLeft.x()), toPx(topLeft.y()));
-    window->resize(toPx(widthTwips) - frame.width(), toPx(heightTwips) - frame.height());
+    // Placed by the inner rectangle: the outer corner is not kept before the window is framed.
+    const QMargins frame = korvana::ui::FramePlacement::frameOf(window);
+    window->setGeometry(QRect(toPx(topLeft.x()), toPx(topLeft.y()), toPx(widthTwips), toPx(heightTwips))
+                            .marginsRemoved(frame));
 }
 
 void FitToWorkArea(QWidget *window)
 {
     if (!window || window->isMinimized() || window->isMaximized() || window->isFullScreen() || !window->screen())
         return;
-    const QRect outer = toTwips(window->frameGeometry());
+    const QMargins frame = korvana::ui::FramePlacement::frameOf(window);
+    const QRect outer = toTwips(window->geometry().marginsAdded(frame));
     const auto fitted = korvana::reader::fitToWorkArea(outer, toTwips(window->screen()->availableGeometry()));
     if (!fitted || *fitted == outer)
         return;
-    const QRect px = toPixels(*fitted);
-    const QSize frame = window->frameGeometry().size() - window->size();
-    const QPoint inner = window->geometry().topLeft() - window->frameGeometry().topLeft();
-    window->setGeometry(px.x() + inner.x(), px.y() + inner.y(), px.width() - frame.width(), px.height() - frame.height());
+    window->setGeometry(toPixels(*fitted).marginsRemoved(frame));
 }
 
 } // namespace mdlTaskBarH

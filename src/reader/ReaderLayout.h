@@ -41,6 +41,9 @@ public:
     void windowResized();
     // The page area was resized: the layout pass runs 50 ms after the last such event.
     void pageAreaResized() { tmrResize.start(); }
+    // The window's first placement, once the window manager has framed it: centred in the
+    // work area by its outer rectangle and kept inside it from then on.
+    void placeOnScreen();
     // tmrResize_Timer: fits the page, places corners and regions; the first pass points at
     // the speed control and reopens the page read last.
     void layoutPass();
@@ -67,6 +70,8 @@ public:
     void HuiFuFenBianLv();
 
 private:
+    // The start-up hint pointing at the speed box.
+    void showSpeedHint();
     void setHighlight(bool on);
     bool highlighted() const;
     void placePageAndStage(const QRect &pageTw);
@@ -78,6 +83,10 @@ private:
     QRect m_pageTw;              // where the page picture lies in the page area, twips
     bool m_firstPassDone = false; // YiChuShiHua: the first layout pass has run
     bool m_switching = false;    // QieHuanZhong: between full screen and window right now
+    bool m_placed = false;       // the window has had its first placement, by its frame
+    bool m_placementPending = false; // that placement's new size has not come back yet
+    QSize m_sizeBeforePlacement; // the window's size before that placement
+    bool m_quietZoom = false;    // the layout pass running is the placement's: no zoom hint
     int m_blinks = 0;            // ShanShuoCiShu: blinks of the full-screen button so far
     QString m_savedTitle;        // YuanBiaoTi: the caption while full screen empties it
     QSize m_savedResolution;     // the screen size before full screen

@@ -278,11 +278,11 @@ void frmXiaoXueEn::showEvent(QShowEvent *event)
     // first layout pass follows 50 ms later.
     if (!m_layout->firstPassDone())
         m_layout->fitNow();
-    // The window frame is known only once the window is on the screen: keep the first
-    // placement inside the work area then.
+    // The window frame is known only once the window manager has framed the window: the
+    // first placement by the frame waits for that.
     if (!m_placedOnce) {
         m_placedOnce = true;
-        QTimer::singleShot(150, this, [this] { mdlTaskBarH::FitToWorkArea(this); });
+        m_layout->placeOnScreen();
     }
 }
 

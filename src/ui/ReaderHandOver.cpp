@@ -1,5 +1,7 @@
 #include "ui/ReaderHandOver.h"
 
+#include "ui/FramePlacement.h"
+
 #include <QVariant>
 
 namespace korvana::ui {
@@ -14,17 +16,12 @@ ReaderHost &registered()
 // Set on a window made borderless by the hand-over; holds the caption it had before.
 constexpr char kSavedCaption[] = "korvanaHandOverCaption";
 
-void showInPlace(QWidget *window, const QWidget *place, bool fullScreen)
+void showInPlace(QWidget *window, bool fullScreen)
 {
-    if (fullScreen) {
+    if (fullScreen)
         window->showMaximized();
-    } else {
+    else
         window->showNormal();
-        // A window that just got its frame back learns the frame's size only when shown:
-        // placing it once more puts its outer corner on the place's.
-        if (window->pos() != place->pos())
-            window->move(place->pos());
-    }
     window->raise();
     window->activateWindow();
 }
@@ -59,9 +56,10 @@ void ReaderHandOver::takeReaderPlace(QWidget *window)
     if (registered().stopAll)
         registered().stopAll();
     const bool full = hostFillsScreen();
-    reader->hide();
+    // Placed while the reader is still shown, framed, so that its outer rectangle is known.
     placeWindow(window, reader, full);
-    showInPlace(window, reader, full);
+    reader->hide();
+    showInPlace(window, full);
 }
 
 void ReaderHandOver::takePlaceOf(QWidget *opener, QWidget *window)
@@ -73,9 +71,9 @@ void ReaderHandOver::takePlaceOf(QWidget *opener, QWidget *window)
     if (!window)
         return;
     const bool full = shownFullScreen(opener) || opener->isFullScreen();
-    opener->hide();
     placeWindow(window, opener, full);
-    showInPlace(window, opener, full);
+    opener->hide();
+    showInPlace(window, full);
 }
 
 void ReaderHandOver::giveBackToReader(QWidget *window)
@@ -114,10 +112,12 @@ void ReaderHandOver::placeWindow(QWidget *window, const QWidget *place, bool ful
         window->setProperty(kSavedCaption, QVariant());
     }
     window->setWindowState(Qt::WindowNoState);
-    // pos() is the outer corner and size() the inside: the same pair puts a window with the
-    // same kind of frame on exactly the same outer rectangle.
-    window->move(place->pos());
-    window->resize(place->size());
+    // The window's outer rectangle goes on the place's, frame on frame: until the window
+    // manager has framed the window, with the frame the place has.
+    const QMargins placeFrame = FramePlacement::frameOf(place);
+    const QRect outer = place->geometry().marginsAdded(placeFrame);
+    FramePlacement::place(
+        window, [outer](const QMargins &frame) { return outer.marginsRemoved(frame); }, placeFrame);
 }
 
 bool ReaderHandOver::shownFullScreen(const QWidget *window)

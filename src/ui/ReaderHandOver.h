@@ -46,10 +46,11 @@ public:
     // Hides `window` and shows `target` again (the reader when `target` is null).
     static void giveBackTo(QWidget *window, QWidget *target);
 
-    // Where and how `window` appears in the place of `place`: at its position (the outer
-    // corner) and size, or borderless, captionless and maximised for a full-screen place.
-    // A window that was made borderless before gets its frame and caption back when it
-    // takes a windowed place. The window is not shown here.
+    // Where and how `window` appears in the place of `place` (shown): on its outer
+    // rectangle, frame included, once the window manager has framed the window; or
+    // borderless, captionless and maximised for a full-screen place. A window that was made
+    // borderless before gets its frame and caption back when it takes a windowed place. The
+    // window is not shown here.
     static void placeWindow(QWidget *window, const QWidget *place, bool fullScreen);
     // True when the hand-over showed `window` borderless and maximised.
     static bool shownFullScreen(const QWidget *window);

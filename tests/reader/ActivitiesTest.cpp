@@ -173,6 +173,81 @@ TEST_F(Activities, RepeatingAPageThatIsOneSentenceGroupReadsTheGroupAgain)
     EXPECT_EQ(current(), 1);
 }
 
+TEST_F(Activities, AJumpItemAfterTheFirstItemThatPlaysEndsThePassLikeThePagesEnd)
+{
+    // A jump item before the first item that plays, A, B, and a jump item closing the
+    // reading order: reading never leaves the page.
+    const auto jumpItem = [](int id, int order, int top) {
+        ItemRow jump = readerItem(id, "p", order, QRect(600, top, 3000, 600), 0, 0);
+        jump.action = QStringLiteral("跳转书页");
+        jump.jumpTo = 9;
+        return jump;
+    };
+    loadBook({readerPage("p", 1, 2, 2, QStringLiteral("U")), readerPage("q", 2, 9, 9)},
+             {jumpItem(1, 1, 300), readerItem(2, "p", 2, QRect(600, 1200, 3000, 600), 0.5, 1.0),
+              readerItem(3, "p", 3, QRect(600, 2100, 3000, 600), 1.0, 1.5), jumpItem(4, 4, 3000)},
+             {AudioRow{QStringLiteral("U"), toneSequenceWav({0, 440, 660}, 0.5)}});
+    start();
+    struct Case
+    {
+        bool repeat;
+        int regionAfterB; // where reading stands after the tick that meets the closing jump
+        const char *caption;
+        int finished;     // passes ended with the completion effect
+    };
+    for (const Case &c : {Case{false, 3, "全读", 1}, Case{true, 2, "停止", 0}}) {
+        setPause(1, c.repeat);
+        QSignalSpy finished(&w->fullReading(), &korvana::reader::FullReading::finished);
+        QTest::mouseClick(w->controls().cmdQuanDu, Qt::LeftButton);
+        ASSERT_EQ(current(), 2) << c.repeat;
+        w->stretchPlayer().stop();
+        clock.advanceMs(1000);
+        w->fullReading().tick();
+        ASSERT_EQ(current(), 3) << c.repeat;
+        w->stretchPlayer().stop();
+        clock.advanceMs(1000);
+        w->fullReading().tick();
+        EXPECT_EQ(key(), QStringLiteral("p")) << c.repeat;
+        EXPECT_EQ(current(), c.regionAfterB) << c.repeat;
+        EXPECT_EQ(caption(), QString::fromUtf8(c.caption)) << c.repeat;
+        EXPECT_EQ(finished.count(), c.finished) << c.repeat;
+        if (w->isFullReading())
+            QTest::mouseClick(w->controls().cmdQuanDu, Qt::LeftButton);
+    }
+}
+
+TEST_F(Activities, TheFramesFollowTheItemThroughALayoutPassDuringThePause)
+{
+    loadReadingPage();
+    start();
+    setPause(5, false);
+    QTest::mouseClick(w->controls().cmdQuanDu, Qt::LeftButton);
+    w->stretchPlayer().stop();
+    clock.advanceMs(5000);
+    w->fullReading().tick();
+    ASSERT_EQ(current(), 3); // the group's first line; the group is framed line by line
+    // Its stretch has ended; the pause is not over when the window changes size.
+    w->stretchPlayer().stop();
+    clock.advanceMs(1000);
+    w->fullReading().tick();
+    ASSERT_EQ(current(), 3);
+    const QRect before = w->regions().region(3)->geometry();
+    w->resize(w->size() - QSize(100, 100));
+    QCoreApplication::processEvents();
+    w->layout().layoutPass();
+    ASSERT_NE(w->regions().region(3)->geometry(), before);
+
+    const auto &frames = w->regions().frames();
+    EXPECT_TRUE(w->regions().framesShown());
+    EXPECT_EQ(frames[0]->geometry(), w->regions().region(3)->geometry());
+    ASSERT_EQ(frames.size(), 3u);
+    for (const int line : {1, 2}) {
+        EXPECT_TRUE(frames[static_cast<size_t>(line)]->isVisible()) << line;
+        EXPECT_TRUE(w->regions().region(2 + line)->geometry().contains(frames[static_cast<size_t>(line)]->geometry().center()))
+            << line;
+    }
+}
+
 TEST_F(Activities, StoppingDuringAnItemSilencesItAtOnce)
 {
     ItemRow longItem = readerItem(1, "p", 1, QRect(600, 600, 3000, 600), 0.1, 3.0);

@@ -11,6 +11,7 @@
 #include "reader/ReaderControls.h"
 #include "reader/ReaderLayout.h"
 #include "reader/ReaderState.h"
+#include "reader/frmDialog.h"
 #include "reader/RegionLayer.h"
 #include "reader/frmXiaoXueEn.h"
 #include "reader/mdlDialog.h"
@@ -24,6 +25,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace korvana::test {
 
@@ -98,5 +100,29 @@ protected:
 private:
     ScopedEnv m_audioDriver; // SDL_AUDIODRIVER while the test runs
 };
+
+// What is wrong with where the start-up speed hint lies, empty when nothing: it belongs
+// left of the speed box (lblYuSu), at its height, on the screen, hiding no control that the
+// side panel shows.
+inline std::string speedHintPlacementFault(const frmXiaoXueEn &w)
+{
+    const frmDialog *bubble = mdlDialog::IsLoaded() ? mdlDialog::Bubble() : nullptr;
+    if (!bubble || !bubble->isVisible() || bubble->lblDialog->text() != QStringLiteral("点击右侧的红色框可以调整朗读语速"))
+        return "the speed hint is not shown";
+    const QRect hint = bubble->frameGeometry();
+    const auto onScreen = [](const QWidget *c) { return QRect(c->mapToGlobal(QPoint(0, 0)), c->size()); };
+    const QRect box = onScreen(w.controls().lblYuSu);
+    QStringList faults;
+    if (hint.right() >= box.left())
+        faults << QStringLiteral("not left of the speed box");
+    if (hint.top() > box.center().y() || hint.bottom() < box.center().y())
+        faults << QStringLiteral("not at the speed box's height");
+    if (!bubble->screen()->geometry().contains(hint))
+        faults << QStringLiteral("not wholly on the screen");
+    for (const QWidget *c : w.controls().picCeBian->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        if (c->isVisible() && c != w.controls().picTiShi && hint.intersects(onScreen(c)))
+            faults << QStringLiteral("over ") + c->objectName();
+    return faults.join(QStringLiteral(", ")).toStdString();
+}
 
 } // namespace korvana::test

@@ -58,6 +58,34 @@ TEST_F(ReaderReview, TheSpeedHintStaysUntilTheZoomChangesAndHidesNoListenerContr
     EXPECT_EQ(bubble->lblDialog->text(), QStringLiteral("放大窗口让书页更清楚！"));
 }
 
+TEST_F(ReaderReview, TheSpeedHintLiesLeftOfTheSpeedBoxAndHidesNoControl)
+{
+    // The window each book's first page gives at start-up: a single page, and a double page
+    // (wider than tall).
+    struct Book
+    {
+        const char *name;
+        int widthTwips;
+        int heightTwips;
+    };
+    for (const Book &book : {Book{"a single page", 6000, 7500}, Book{"a double page", 9000, 6000}}) {
+        korvana::test::PageRow page = readerPage("p", 1, 2, 3);
+        page.right = book.widthTwips;
+        page.bottom = book.heightTwips;
+        page.picture = korvana::test::pagePicture(book.widthTwips / 15, book.heightTwips / 15);
+        loadBook({page}, {readerItem(1, "p", 1, QRect(600, 600, 3000, 900), 1.0, 2.0)});
+        w = std::make_unique<frmXiaoXueEn>();
+        w->Form_Load();
+        w->show();
+        ASSERT_TRUE(waitFor([&] { return w->isLaidOut(); }, 5000)) << book.name;
+        EXPECT_EQ(korvana::test::speedHintPlacementFault(*w), "") << book.name;
+        w->closeByProgram();
+        w.reset();
+        mdlDialog::UnloadBubble();
+        mdlDataBase::resetBook();
+    }
+}
+
 TEST_F(ReaderReview, ThePageIsFittedBeforeTheFirstPaint)
 {
     loadBook({readerPage("p", 1, 2, 2)}, {readerItem(1, "p", 1, QRect(600, 600, 3000, 900), 1.0, 2.0)});

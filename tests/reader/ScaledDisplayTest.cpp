@@ -121,4 +121,15 @@ TEST_F(ScaledDisplay, TurnsDrawTheirFramesOverTheWholePage)
     }
 }
 
+TEST_F(ScaledDisplay, TheSpeedHintLiesLeftOfTheSpeedBoxAndHidesNoControl)
+{
+    ASSERT_EQ(QGuiApplication::primaryScreen()->devicePixelRatio(), 2.0) << "the test's screen scales by two";
+    loadBook({colouredPage(1)}, {});
+    w = std::make_unique<frmXiaoXueEn>();
+    w->Form_Load();
+    w->show();
+    ASSERT_TRUE(waitFor([&] { return w->isLaidOut(); }, 5000));
+    EXPECT_EQ(korvana::test::speedHintPlacementFault(*w), "");
+}
+
 } // namespace

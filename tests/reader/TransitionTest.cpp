@@ -245,6 +245,60 @@ TEST_F(TransitionsInReader, AChangeResizeOrCloseDuringATransitionEndsItAtOnce)
     w.reset();
 }
 
+TEST_F(TransitionsInReader, TheFirstTurnAfterTheStageMovedWhileHiddenIsAnimated)
+{
+    startBook(6);
+    chooseEffect(1);
+    w->TiaoDaoYe(1);
+    // Each change moves or resizes the hidden stage in a layout pass; the turn after it
+    // animates all the same.
+    struct Change
+    {
+        const char *name;
+        std::function<void()> apply;
+    };
+    const Change changes[] = {
+        {"a smaller window", [&] { w->resize(w->size() - QSize(100, 100)); }},
+        {"a larger window", [&] { w->resize(w->size() + QSize(100, 100)); }},
+        {"full screen", [&] { w->controls().cmdQuanPing->click(); }},
+        {"back to the window", [&] { w->controls().cmdQuanPing->click(); }},
+    };
+    for (const Change &change : changes) {
+        ASSERT_TRUE(waitFor([&] { return transition->idle(); }, 3000)) << change.name;
+        const QRect stageBefore = w->controls().picDisp->geometry();
+        change.apply();
+        ASSERT_TRUE(waitFor([&] { return w->controls().picDisp->geometry() != stageBefore; }, 5000)) << change.name;
+        ASSERT_FALSE(w->controls().picDisp->isVisible());
+        QTest::qWait(100); // the layout pass has run
+        const QString before = key();
+        click(w->controls().cmdFanYe[1]);
+        ASSERT_NE(key(), before) << change.name;
+        EXPECT_FALSE(transition->idle()) << change.name;
+        EXPECT_TRUE(w->controls().picDisp->isVisible()) << change.name;
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(transition->idle()) << change.name;
+        ASSERT_TRUE(waitFor([&] { return transition->idle(); }, 3000)) << change.name;
+        EXPECT_TRUE(near(w->controls().picDisp->pixmap().toImage().pixelColor(
+                             w->controls().picDisp->width() / 2, w->controls().picDisp->height() / 2),
+                         colourOf(key())))
+            << change.name;
+    }
+}
+
+TEST_F(TransitionsInReader, TheNewPagesRegionsAnswerAClickDuringTheTransition)
+{
+    startBook(3, {korvana::test::readerItem(1, "3", 1, QRect(600, 600, 3000, 900), 1.0, 2.0)});
+    setOption(&ReaderOptions::yidaolangdu, false); // the click alone plays
+    chooseEffect(1);
+    ASSERT_TRUE(waitFor([&] { return transition->idle(); }, 3000));
+    QSignalSpy played(w.get(), &frmXiaoXueEn::itemHandedOver);
+    click(w->controls().cmdFanYe[1]);
+    ASSERT_EQ(key(), QStringLiteral("3"));
+    ASSERT_FALSE(transition->idle());
+    QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, centre(1));
+    EXPECT_EQ(played.count(), 1);
+}
+
 TEST_F(TransitionsInReader, ABurstOfTenClicksAlwaysShowsThePageAtTheCursor)
 {
     startBook(12);

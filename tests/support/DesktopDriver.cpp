@@ -92,6 +92,25 @@ QRect windowRect(const QString &id)
     return QRect(field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height"));
 }
 
+QRect frameRect(const QString &id)
+{
+    const QString extents =
+        runTool(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_NET_FRAME_EXTENTS")}).out;
+    const QRegularExpression re(QStringLiteral("=\\s*(\\d+),\\s*(\\d+),\\s*(\\d+),\\s*(\\d+)"));
+    const QRegularExpressionMatch m = re.match(extents);
+    const QRect inner = windowRect(id);
+    if (!m.hasMatch())
+        return inner;
+    // left, right, top, bottom
+    return inner.adjusted(-m.captured(1).toInt(), -m.captured(3).toInt(), m.captured(2).toInt(), m.captured(4).toInt());
+}
+
+QRect screenRect()
+{
+    const QStringList size = xdotool({QStringLiteral("getdisplaygeometry")}).split(QLatin1Char(' '));
+    return size.size() == 2 ? QRect(0, 0, size[0].toInt(), size[1].toInt()) : QRect();
+}
+
 QImage screenshot(const QString &dir, const QString &name)
 {
     const QString path = QDir(dir).filePath(name);

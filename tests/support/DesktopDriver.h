@@ -46,6 +46,12 @@ QString windowName(const QString &id);
 // (xdotool's own geometry is off by the frame under some window managers).
 QRect windowRect(const QString &id);
 
+// The window's outer rectangle on the screen: its inner one with the frame the window
+// manager announces around it (_NET_FRAME_EXTENTS; none for a window it does not frame).
+QRect frameRect(const QString &id);
+// The X screen's rectangle.
+QRect screenRect();
+
 // A screenshot of the whole screen saved as dir/name, and read back.
 QImage screenshot(const QString &dir, const QString &name);
 // The share of pixels inside `area` that differ clearly between two screenshots, leaving

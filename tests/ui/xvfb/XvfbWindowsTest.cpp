@@ -6,6 +6,7 @@
 #include "reader/mdlDialog.h"
 #include "../MessageBoxTestSupport.h"
 #include "ui/frmMsgBox.h"
+#include "ui/ReaderHandOver.h"
 #include "ui/mdlMegBox.h"
 #include "DesktopDriver.h"
 
@@ -14,10 +15,13 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -130,6 +134,56 @@ TEST_F(XvfbWindows, TheMessageBoxFollowsADragByItsPanelAndAnswersARealClick)
     EXPECT_GT(ownerTicks, 5);
     // The owner is in front again.
     EXPECT_TRUE(QTest::qWaitForWindowActive(&owner));
+}
+
+TEST_F(XvfbWindows, AWindowTakingAnothersPlaceLandsOnItsFrameEveryTime)
+{
+    // The reader, and a drill that took its place, near the top of the screen; the record
+    // viewer, made anew at each opening, takes the drill's place and gives it back.
+    QWidget reader;
+    reader.setWindowTitle(QStringLiteral("Reader"));
+    reader.setGeometry(300, 200, 500, 400);
+    reader.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&reader));
+    korvana::ui::ReaderHandOver::setHost({&reader, {}, [] { return false; }});
+    QWidget drill;
+    drill.setWindowTitle(QStringLiteral("Drill"));
+    drill.resize(640, 480);
+    korvana::ui::ReaderHandOver::takeReaderPlace(&drill);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&drill));
+    const QString drillId = QString::number(drill.winId());
+    // Moved by the window manager, as a pupil's drag would, to (125, 20) outside.
+    xdotool({QStringLiteral("windowmove"), drillId, QStringLiteral("125"), QStringLiteral("20")});
+    QRect place;
+    ASSERT_TRUE(korvana::test::waitUntil([&] {
+        place = korvana::test::frameRect(drillId);
+        return place.topLeft() == QPoint(125, 20) || korvana::test::windowRect(drillId).topLeft() == QPoint(125, 20);
+    }, 5000));
+    place = korvana::test::frameRect(drillId);
+
+    for (int opening = 1; opening <= 12; ++opening) {
+        auto viewer = std::make_unique<QWidget>();
+        viewer->setWindowTitle(QStringLiteral("Viewer %1").arg(opening));
+        korvana::ui::ReaderHandOver::takePlaceOf(&drill, viewer.get());
+        // The program is busy for a while as the viewer reads its diary files; the window
+        // manager frames the window meanwhile.
+        QThread::msleep(static_cast<unsigned long>(opening % 4) * 40);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(viewer.get())) << opening;
+        const QString id = QString::number(viewer->winId());
+        QRect shown;
+        // Settled: the same outer rectangle twice, 200 ms apart.
+        (void)korvana::test::waitUntil([&] {
+            const QRect a = korvana::test::frameRect(id);
+            QTest::qWait(200);
+            shown = korvana::test::frameRect(id);
+            return a == shown;
+        }, 5000);
+        EXPECT_EQ(shown, place) << "opening " << opening << ": at " << shown.x() << ',' << shown.y() << ' '
+                                << shown.width() << 'x' << shown.height();
+        korvana::ui::ReaderHandOver::giveBackTo(viewer.get(), &drill);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&drill)) << opening;
+    }
+    korvana::ui::ReaderHandOver::clearHost();
 }
 
 TEST_F(XvfbWindows, AltF4ClosesTheMessageBoxWithoutAChoice)
