@@ -6,11 +6,15 @@
 #include "authoring/BookBuild.h"
 #include "authoring/BookEditor.h"
 #include "authoring/BookManifest.h"
+#include "authoring/PdfPages.h"
 #include "authoring/TapAlong.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -275,4 +279,55 @@ TEST(StudioDocument, TapsStartEachItemAndEndTheOneBefore)
         EXPECT_EQ(tapping.running(), c.running);
         EXPECT_EQ(tapping.firstItem(), 4);
     }
+}
+
+TEST(StudioDocument, APdfsPagesAreRenderedAtTheChosenResolution)
+{
+    // Two A5 pages, each with a black square one inch from the left and the top, one inch
+    // wide on the first page and two on the second.
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("unit.pdf"));
+    {
+        QPdfWriter writer(pdf);
+        writer.setPageSize(QPageSize(QPageSize::A5));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        writer.setResolution(72);
+        QPainter painter(&writer);
+        painter.fillRect(QRect(72, 72, 72, 72), Qt::black);
+        writer.newPage();
+        painter.fillRect(QRect(72, 72, 144, 144), Qt::black);
+    }
+    ASSERT_TRUE(isPdf(pdf));
+    const QSizeF a5 = QPageSize(QPageSize::A5).size(QPageSize::Point);
+    for (int dpi : {72, 150, 300}) {
+        SCOPED_TRACE(dpi);
+        QString error;
+        const QList<QImage> pages = renderPdf(pdf, dpi, error);
+        ASSERT_EQ(pages.size(), 2) << error.toStdString();
+        for (int p = 0; p < 2; ++p) {
+            const QImage &page = pages.at(p);
+            EXPECT_NEAR(page.width(), a5.width() * dpi / 72, 1);
+            EXPECT_NEAR(page.height(), a5.height() * dpi / 72, 1);
+            // The square's ink, found on the picture.
+            QRect ink;
+            for (int y = 0; y < page.height(); ++y)
+                for (int x = 0; x < page.width(); ++x)
+                    if (qGray(page.pixel(x, y)) < 128)
+                        ink |= QRect(x, y, 1, 1);
+            const int side = dpi * (p + 1);
+            EXPECT_LE(edgeDistance(ink, QRect(dpi, dpi, side, side)), 2) << ink.x() << "," << ink.y() << " " << ink.width();
+        }
+    }
+
+    // Not a PDF, or a broken one: an error, no pages.
+    QFile broken(dir.filePath(QStringLiteral("broken.pdf")));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("%PDF-1.4\nthis is not a document");
+    broken.close();
+    for (const QString &file : {broken.fileName(), dir.filePath(QStringLiteral("missing.pdf"))}) {
+        QString error;
+        EXPECT_TRUE(renderPdf(file, 150, error).isEmpty());
+        EXPECT_FALSE(error.isEmpty());
+    }
+    EXPECT_FALSE(isPdf(dir.filePath(QStringLiteral("missing.pdf"))));
 }
