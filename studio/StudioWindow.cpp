@@ -198,6 +198,26 @@ void StudioWindow::buildActions()
     action(QStringLiteral("找点读区"), QKeySequence(Qt::CTRL | Qt::Key_R), [this] { proposeRegions(); });
     action(QStringLiteral("对齐录音"), QKeySequence(Qt::CTRL | Qt::Key_L), [this] { alignStretches(); });
     action(QStringLiteral("跟读标记"), QKeySequence(Qt::CTRL | Qt::Key_K), [this] { startTapAlong(); });
+    // Space plays the selected item, or taps while tapping along; a text field keeps its
+    // space, since a field that takes text claims the key before a shortcut.
+    QAction *space = new QAction(this);
+    space->setShortcut(QKeySequence(Qt::Key_Space));
+    connect(space, &QAction::triggered, this, [this] {
+        if (m_tapAlong.running())
+            tap();
+        else if (m_selected >= 0)
+            playItem(m_selected);
+    });
+    addAction(space);
+    QAction *escape = new QAction(this);
+    escape->setShortcut(QKeySequence(Qt::Key_Escape));
+    connect(escape, &QAction::triggered, this, [this] {
+        if (m_tapAlong.running())
+            finishTapAlong();
+        else
+            m_player->stop();
+    });
+    addAction(escape);
     QAction *accept = new QAction(this);
     accept->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
     accept->setShortcutContext(Qt::ApplicationShortcut);
@@ -330,9 +350,16 @@ void StudioWindow::refreshItems()
 
 void StudioWindow::selectItem(int index)
 {
+    // Only the marks change: the page's rectangles stay, since one may be under the mouse.
     m_selected = index;
     m_pageView->select(index);
-    refreshItems();
+    const QList<StudioItem> items = m_page >= 0 ? m_editor.book().pages.at(m_page).items : QList<StudioItem>{};
+    m_itemPanel->showItems(items, m_selected);
+    QList<QPair<double, double>> stretches;
+    for (const StudioItem &it : items)
+        stretches.append({it.start, it.end});
+    m_waveform->setStretches(m_pendingPage == m_page && !m_pendingStretches.isEmpty() ? m_pendingStretches : stretches,
+                             m_selected);
 }
 
 QByteArray StudioWindow::trackBytes() const
@@ -459,18 +486,6 @@ void StudioWindow::finishTapAlong()
 
 void StudioWindow::keyPressEvent(QKeyEvent *event)
 {
-    if (m_tapAlong.running() && event->key() == Qt::Key_Space) {
-        tap();
-        return;
-    }
-    if (m_tapAlong.running() && event->key() == Qt::Key_Escape) {
-        finishTapAlong();
-        return;
-    }
-    if (event->key() == Qt::Key_Space && m_selected >= 0) {
-        playItem(m_selected);
-        return;
-    }
     if (event->key() == Qt::Key_PageDown && m_page + 1 < m_editor.book().pages.size())
         return showPage(m_page + 1);
     if (event->key() == Qt::Key_PageUp && m_page > 0)
@@ -513,6 +528,7 @@ void StudioWindow::tryBook()
 {
     if (!buildBook())
         return;
+    m_player->release();
     QString error;
     if (!m_tryOut->start(TryOut::findReader(m_reader), QDir(m_editor.folder()).filePath(QStringLiteral("korvana.dat")),
                          m_editor.folder(), error))

@@ -62,6 +62,15 @@ void TrackPlayer::stop()
     }
 }
 
+void TrackPlayer::release()
+{
+    stop();
+    if (m_ready)
+        modBass::AudioFree();
+    m_started = m_ready = false;
+    m_loaded.clear();
+}
+
 double TrackPlayer::position() const
 {
     return m_loaded.isEmpty() ? 0.0 : modBass::UnitPosition();

@@ -25,6 +25,9 @@ public:
     // Plays from `start` to the end of the track.
     void playFrom(double start);
     void stop();
+    // Stops and gives the audio device back (the reader started for a try-out takes it);
+    // the next play takes it again.
+    void release();
     bool playing() const { return m_player.isPlaying(); }
     double position() const;
 

@@ -184,6 +184,30 @@ TEST_F(StudioEndToEnd, ScansAndARecordingBecomeABookWhoseSentencesPlayTheirStret
     QThread::msleep(1500); // the waveform is drawn on a worker thread
     screenshot(shots, QStringLiteral("studio-first-page.png"));
 
+    // Space plays the selected sentence (the first one accepted) from its stretch, through
+    // the reader's audio engine.
+    const Pcm track = readWav(trackFile);
+    ASSERT_GT(track.rate, 0);
+    const auto soundOf = [&](const QJsonObject &item) {
+        return Sound{item[QStringLiteral("英文")].toString(),
+                     soundingPart(track, jsonNumber(item[QStringLiteral("音频起点")]), jsonNumber(item[QStringLiteral("音频终点")])),
+                     track.rate};
+    };
+    {
+        const Sound expected = soundOf(aligned.at(0).toObject());
+        const DeviceOutput studioDevice(m_run.audioPath());
+        keys(QStringLiteral("space"));
+        std::optional<SoundMatch> match;
+        ASSERT_TRUE(waitUntil([&] {
+            match = matchFirstSound(studioDevice.levels(0, studioDevice.frames()), 0, expected);
+            return match.has_value();
+        }, 30000)) << "Space played nothing that could be compared";
+        std::cout << "studio: heard " << match->seconds() << " s of " << expected.seconds() << " s, loudness correlation "
+                  << match->likeness << "\n";
+        EXPECT_NEAR(match->seconds(), expected.seconds(), 0.05);
+        EXPECT_GT(match->likeness, 0.9);
+    }
+
     // The second scan, its sentences accepted too.
     ASSERT_NO_FATAL_FAILURE(chooseFile(QStringLiteral("ctrl+p"), QStringLiteral("书页图或 PDF"), secondFile));
     ASSERT_TRUE(waitUntil([&] { return manifestOf(book)[QStringLiteral("pages")].toArray().size() == 2; }, 20000));
@@ -224,10 +248,7 @@ TEST_F(StudioEndToEnd, ScansAndARecordingBecomeABookWhoseSentencesPlayTheirStret
             item = it;
     }
     ASSERT_FALSE(item.isEmpty());
-    const Pcm track = readWav(trackFile);
-    const Sound expected{first.sentences.at(1).text,
-                         soundingPart(track, jsonNumber(item[QStringLiteral("音频起点")]), jsonNumber(item[QStringLiteral("音频终点")])),
-                         track.rate};
+    const Sound expected = soundOf(item);
     ASSERT_GT(expected.seconds(), 0.3);
 
     const ReaderScreen screen(win, pages.first().toObject());
