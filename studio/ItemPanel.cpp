@@ -34,13 +34,13 @@ ItemPanel::ItemPanel(QWidget *parent)
         emit itemSelected(row);
     });
     // A line dropped elsewhere in the list: the book's order changes, and the list is
-    // shown again from the book.
+    // shown again from the book, once the drop has finished with the list's lines.
     connect(m_list->model(), &QAbstractItemModel::rowsMoved, this,
             [this](const QModelIndex &, int first, int, const QModelIndex &, int row) {
                 if (m_filling)
                     return;
                 const int to = row > first ? row - 1 : row;
-                emit moveRequested(first, to);
+                QMetaObject::invokeMethod(this, [this, first, to] { emit moveRequested(first, to); }, Qt::QueuedConnection);
             });
 }
 

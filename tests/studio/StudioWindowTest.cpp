@@ -185,6 +185,7 @@ TEST(StudioWindow, EveryGestureChangesTheBookInOneStepThatUndoesAndRedoes)
         fixturePage = f.drawn;
         const StudioBook before = bookIn(f.folder);
         c.gesture(f);
+        QCoreApplication::processEvents(); // a dropped line is applied once the drop is over
         const StudioBook after = bookIn(f.folder); // written at once
         EXPECT_NE(after, before);
         EXPECT_TRUE(c.done(before, after));
