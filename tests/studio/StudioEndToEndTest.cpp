@@ -180,7 +180,9 @@ TEST_F(StudioEndToEnd, ScansAndARecordingBecomeABookWhoseSentencesPlayTheirStret
         EXPECT_NEAR(item[QStringLiteral("音频起点")].toDouble(), recording.truth.at(i).start, 0.15);
         EXPECT_NEAR(item[QStringLiteral("音频终点")].toDouble(), recording.truth.at(i).end, 0.15);
     }
+    // Screenshots go to KORVANA_STUDIO_SHOTS when it is set, to be looked at.
     const QString shots = qEnvironmentVariable("KORVANA_STUDIO_SHOTS", m_run.workPath());
+    ASSERT_TRUE(QDir().mkpath(shots));
     QThread::msleep(1500); // the waveform is drawn on a worker thread
     screenshot(shots, QStringLiteral("studio-first-page.png"));
 
