@@ -95,6 +95,8 @@ QString StudioBook::trackFileOf(int page) const
 int StudioBook::nextItemId() const
 {
     int largest = 0;
+    for (const QJsonValue &v : QJsonDocument::fromJson(unplacedItems).array())
+        largest = std::max(largest, whole(v.toObject(), "ID"));
     for (const StudioPage &p : pages) {
         for (const StudioItem &it : p.items)
             largest = std::max(largest, it.id);
@@ -150,16 +152,22 @@ bool loadStudioBook(const QString &folder, StudioBook &out, QString &error)
     }
     QList<QList<Ordered>> itemsOfPage(book.pages.size());
     const QJsonArray itemArray = root.value(QStringLiteral("items")).toArray();
+    QJsonArray unplaced;
     for (int i = 0; i < itemArray.size(); ++i) {
         const QJsonObject o = itemArray.at(i).toObject();
         const QString pageKey = o.value(key("书页号")).toString();
-        for (int p = 0; p < book.pages.size(); ++p) {
+        bool placed = false;
+        for (int p = 0; p < book.pages.size() && !placed; ++p) {
             if (book.pages.at(p).key.compare(pageKey, Qt::CaseInsensitive) == 0) {
                 itemsOfPage[p].append({o.contains(key("顺序")) ? whole(o, "顺序") : static_cast<int>(itemsOfPage[p].size()) + 1, i, o});
-                break;
+                placed = true;
             }
         }
+        if (!placed)
+            unplaced.append(itemArray.at(i));
     }
+    if (!unplaced.isEmpty())
+        book.unplacedItems = QJsonDocument(unplaced).toJson(QJsonDocument::Compact);
     for (int p = 0; p < book.pages.size(); ++p) {
         auto &list = itemsOfPage[p];
         std::stable_sort(list.begin(), list.end(), [](const Ordered &a, const Ordered &b) { return a.order < b.order; });
@@ -198,6 +206,8 @@ bool saveStudioBook(const QString &folder, const StudioBook &book, QString &erro
         for (int j = 0; j < p.items.size(); ++j)
             items.append(itemJson(p.items.at(j), p.key, j + 1));
     }
+    for (const QJsonValue &v : QJsonDocument::fromJson(book.unplacedItems).array())
+        items.append(v);
     QJsonObject root;
     root.insert(QStringLiteral("audio"), audio);
     root.insert(QStringLiteral("pages"), pages);

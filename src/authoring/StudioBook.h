@@ -58,6 +58,9 @@ struct StudioBook
 {
     QList<StudioPage> pages;
     QList<StudioTrack> tracks;
+    // Items of the manifest on no page of it, kept as they were read and written back, so
+    // that opening and saving a book never drops them (the build names them as faults).
+    QByteArray unplacedItems; // a JSON array
     bool operator==(const StudioBook &) const = default;
 
     // The audio file a page's stretches refer to, relative; empty when it has none.

@@ -12,6 +12,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -330,4 +333,36 @@ TEST(StudioDocument, APdfsPagesAreRenderedAtTheChosenResolution)
         EXPECT_FALSE(error.isEmpty());
     }
     EXPECT_FALSE(isPdf(dir.filePath(QStringLiteral("missing.pdf"))));
+}
+
+TEST(StudioDocument, ItemsOnNoPageSurviveOpeningAndSaving)
+{
+    // A manifest edited by hand: an item names a page the book does not have.
+    Fixture f;
+    QString error;
+    ASSERT_TRUE(f.editor.save(error));
+    QFile file(f.editor.manifestPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+    file.close();
+    QJsonArray items = root[QStringLiteral("items")].toArray();
+    QJsonObject stray = items.at(0).toObject();
+    stray[QStringLiteral("ID")] = 40;
+    stray[QStringLiteral("书页号")] = QStringLiteral("9");
+    stray[QStringLiteral("英文")] = QStringLiteral("Kept.");
+    items.append(stray);
+    root[QStringLiteral("items")] = items;
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QJsonDocument(root).toJson());
+    file.close();
+
+    BookEditor again;
+    ASSERT_TRUE(again.open(f.editor.folder(), error)) << error.toStdString();
+    EXPECT_EQ(again.book().nextItemId(), 41); // a new item does not take the stray one's ID
+    again.addItem(0, QRect(0, 0, 150, 150));
+    ASSERT_TRUE(again.save(error));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QJsonArray saved = QJsonDocument::fromJson(file.readAll()).object()[QStringLiteral("items")].toArray();
+    EXPECT_EQ(saved.size(), 4);
+    EXPECT_TRUE(saved.contains(QJsonValue(stray)));
 }
