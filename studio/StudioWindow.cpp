@@ -240,6 +240,8 @@ bool StudioWindow::openBook(const QString &folder)
     m_page = -1;
     showPage(m_editor.book().pages.isEmpty() ? -1 : 0);
     status(QStringLiteral("打开了 %1：%2 页").arg(folder).arg(m_editor.book().pages.size()));
+    // The page has the keys (Space plays, Delete deletes), not a field that would take them.
+    m_pageView->setFocus();
     return true;
 }
 
@@ -425,8 +427,10 @@ void StudioWindow::acceptProposals()
         const qsizetype before = m_editor.book().pages.at(page).items.size();
         m_editor.addItems(page, items, QStringLiteral("接受找到的句子"));
         // The first accepted item is selected, its fields beside it to be checked.
-        if (page == m_page)
+        if (page == m_page) {
             selectItem(static_cast<int>(before));
+            m_pageView->setFocus();
+        }
     }
     if (!stretches.isEmpty())
         m_editor.setStretches(page, 0, stretches, QStringLiteral("接受对齐的录音段"));

@@ -22,9 +22,12 @@ int main(int argc, char *argv[])
     korvana::studio::StudioWindow window(parser.value(reader));
     window.show();
     if (!parser.positionalArguments().isEmpty() && window.openBook(parser.positionalArguments().first())) {
-        window.addPages(parser.values(pages));
+        // The track goes to the first page; the pages after it share it.
+        const QStringList files = parser.values(pages);
+        window.addPages(files.mid(0, 1));
         if (parser.isSet(track))
             window.setTrack(parser.value(track));
+        window.addPages(files.mid(1));
     }
     return QApplication::exec();
 }
