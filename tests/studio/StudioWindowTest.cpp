@@ -6,16 +6,19 @@
 #include "ItemPanel.h"
 #include "PageView.h"
 #include "ProposalFixtures.h"
+#include "ScopedEnv.h"
 #include "StudioWindow.h"
 #include "WaveformView.h"
 
 #include "authoring/BookEditor.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -106,7 +109,11 @@ struct GestureCase
 
 TEST(StudioWindow, EveryGestureChangesTheBookInOneStepThatUndoesAndRedoes)
 {
-    DrawnPage fixturePage; // the page of the case running
+    DrawnPage fixturePage;            // the page of the case running
+    double tapGaps[2] = {0, 0};       // the time between the taps, seconds
+    // The track plays to no device, in real time.
+    ScopedEnv env;
+    env.set("SDL_AUDIODRIVER", "dummy");
     const auto items = [](const StudioBook &b) { return b.pages.at(0).items; };
     const auto near = [](const QRect &twips, const QRect &pixels) {
         const QRect px = twipsToPixels(twips);
@@ -177,6 +184,41 @@ TEST(StudioWindow, EveryGestureChangesTheBookInOneStepThatUndoesAndRedoes)
          [&](const StudioBook &, const StudioBook &a) {
              const double column = 3.0 / 1000; // at most a pixel's time of a window narrower than 1000 px
              return std::abs(items(a).at(1).start - 1.25) < column && std::abs(items(a).at(1).end - 2.5) < column;
+         }},
+        {"find the page's sentences and accept them",
+         [](StudioFixture &f) {
+             f.keys(QKeySequence(Qt::CTRL | Qt::Key_R));
+             QPushButton *accept = f.window->findChild<QPushButton *>(QStringLiteral("acceptProposals"));
+             ASSERT_TRUE(QTest::qWaitFor([&] { return accept->isVisible(); }, 60000)) << "nothing was proposed";
+             f.keys(QKeySequence(Qt::CTRL | Qt::Key_Return));
+         },
+         [&](const StudioBook &b, const StudioBook &a) {
+             return items(a).size() == 4 && items(a).mid(0, 2) == items(b)
+                    && items(a).at(2).english == fixturePage.sentences.at(0).text
+                    && items(a).at(3).english == fixturePage.sentences.at(1).text
+                    && near(items(a).at(3).rect, fixturePage.sentences.at(1).ink);
+         }},
+        {"tap along from the first item",
+         [&](StudioFixture &f) {
+             f.list()->setCurrentRow(0);
+             f.keys(QKeySequence(Qt::CTRL | Qt::Key_K));
+             QElapsedTimer clock;
+             QTest::qWait(300);
+             QTest::keyClick(f.page(), Qt::Key_Space);
+             clock.start();
+             QTest::qWait(500);
+             tapGaps[0] = static_cast<double>(clock.restart()) / 1000;
+             QTest::keyClick(f.page(), Qt::Key_Space);
+             QTest::qWait(500);
+             tapGaps[1] = static_cast<double>(clock.elapsed()) / 1000;
+             QTest::keyClick(f.page(), Qt::Key_Escape);
+         },
+         [&](const StudioBook &, const StudioBook &a) {
+             // The taps' times are the track's playing position, which runs with the clock
+             // (to within the engine's buffer of a few hundredths of a second).
+             const StudioItem &one = items(a).at(0), &two = items(a).at(1);
+             return one.start > 0.1 && one.end == two.start && std::abs(one.end - one.start - tapGaps[0]) < 0.1
+                    && std::abs(two.end - two.start - tapGaps[1]) < 0.1;
          }},
     };
     for (const GestureCase &c : cases) {
