@@ -3,6 +3,7 @@
 // accepted, the book built and tried in the reader, where a click on a sentence plays its
 // stretch of the recording on the disk device.
 
+#include "BuiltPath.h"
 #include "DesktopDriver.h"
 #include "ProposalFixtures.h"
 
@@ -24,8 +25,6 @@
 namespace {
 
 using namespace korvana::test;
-
-const QString kInstall = QStringLiteral(KORVANA_E2E_INSTALL_DIR);
 
 QJsonObject manifestOf(const QString &folder)
 {
@@ -112,7 +111,7 @@ protected:
         }, 120000, 1000);
     }
 
-    InstalledProgram m_run{kInstall};
+    InstalledProgram m_run{builtPath(KORVANA_E2E_INSTALL_DIR)};
     QProcess m_studio;  // korvana-studio
     QString m_window;   // its window
 };
