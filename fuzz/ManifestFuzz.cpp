@@ -2,7 +2,7 @@
 // messages or accepted, and an accepted manifest satisfies the checks the build relies on.
 #include "FuzzSupport.h"
 
-#include "BookManifest.h"
+#include "authoring/BookManifest.h"
 
 #include <QGuiApplication>
 

@@ -1,6 +1,8 @@
 #pragma once
-// Peak envelopes of audio for drawing a waveform: the stretch of unit audio on the bar of the
-// segmented-reading window, and the pupil's recording under it on the same time scale.
+// Drawing peak envelopes (audio/Waveform.h) on the bar of the segmented-reading window, and
+// computing them on a worker thread.
+
+#include "audio/Waveform.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -15,27 +17,10 @@ class QPainter;
 
 namespace korvana::speaking {
 
-// The lowest and highest sample (-1..1, over all channels) of each column.
-struct Envelope
-{
-    std::vector<float> low;
-    std::vector<float> high;
-    int size() const { return static_cast<int>(low.size()); }
-    bool empty() const { return low.empty(); }
-};
-
-// Columns of `framesPerColumn` frames over interleaved 16-bit samples, at most `maxColumns`
-// (fewer when the samples run out; a last partial column counts).
-Envelope envelopeOf(const std::int16_t *samples, std::int64_t frames, int channels, double framesPerColumn,
-                    int maxColumns);
-
-// The envelope of seconds start..end of an audio file held in memory, in `columns` columns;
-// empty when the file does not decode or the stretch is empty.
-Envelope stretchEnvelope(const QByteArray &audioFile, double start, double end, int columns);
-
-// The envelope of a recording (a 16-bit PCM WAV image) drawn on a bar of `columns` columns
-// that stands for `stretchSeconds`: as many columns as the recording covers, at most all.
-Envelope recordingEnvelope(const QByteArray &wavImage, double stretchSeconds, int columns);
+using audio::Envelope;
+using audio::envelopeOf;
+using audio::recordingEnvelope;
+using audio::stretchEnvelope;
 
 // Draws one vertical line a column, from its lowest to its highest sample, centred in `area`.
 void drawEnvelope(QPainter &painter, const Envelope &envelope, const QRect &area, const QColor &color);
@@ -72,4 +57,3 @@ private:
 };
 
 } // namespace korvana::speaking
-Q_DECLARE_METATYPE(korvana::speaking::Envelope)

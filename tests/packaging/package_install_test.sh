@@ -49,11 +49,12 @@ cleanup() {
 trap cleanup EXIT
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" >"$out/install.log" 2>&1 || { cat "$out/install.log"; fail "apt-get install"; }
 dpkg-query -L korvana | sort >"$out/package-files.txt"
-for path in /usr/bin/korvana /usr/bin/korvana-book /usr/lib/korvana/KorvanaMain /usr/lib/korvana/ruffle \
+for path in /usr/bin/korvana /usr/bin/korvana-book /usr/bin/korvana-studio /usr/lib/korvana/KorvanaMain \
+            /usr/lib/korvana/korvana-studio /usr/lib/korvana/ruffle \
             /usr/share/korvana/books/demo/korvana.dat /usr/share/applications/org.korvana.Korvana.desktop \
             /usr/share/metainfo/org.korvana.Korvana.metainfo.xml /usr/share/icons/hicolor/scalable/apps/korvana.svg \
             /usr/share/icons/hicolor/256x256/apps/korvana.png /usr/share/man/man1/korvana.1.gz \
-            /usr/share/man/man1/korvana-book.1.gz; do
+            /usr/share/man/man1/korvana-book.1.gz /usr/share/man/man1/korvana-studio.1.gz; do
     [ -e "$path" ] || fail "$path is not installed"
 done
 /usr/bin/korvana-book inspect /usr/share/korvana/books/demo/korvana.dat >/dev/null || fail "the installed tool cannot read the demo book"

@@ -1,7 +1,7 @@
 // korvana-book convert and export: a book in either format written as our protected book, or
 // as a manifest folder that `build` reads.
 #include "BookCommands.h"
-#include "BookManifest.h"
+#include "authoring/BookManifest.h"
 #include "BookSource.h"
 #include "CommandSupport.h"
 

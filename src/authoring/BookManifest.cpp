@@ -1,4 +1,4 @@
-#include "BookManifest.h"
+#include "authoring/BookManifest.h"
 
 #include "content/BookSchema.h"
 #include "content/DatabasePasswords.h"
