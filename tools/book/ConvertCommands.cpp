@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 
 #include <charconv>
+#include <optional>
 #include <cmath>
 
 namespace korvana::book {
@@ -62,27 +63,62 @@ bool copyRows(SqlCipherDb &db, const QString &table, const QStringList &fields, 
     return true;
 }
 
-// Opens the input named on the command line, with the key options, and reads every row.
-bool readInput(const QCommandLineParser &parser, const KeyOptions &keys, QTemporaryDir &work, OpenedSource &source,
-               SourceTables &tables, QString &error, bool &usage)
+// The command line convert and export share: one book IN (either format, plain or protected
+// under the key options) and -o naming what to write. start() parses it and reads IN whole.
+class BookInputCommand
 {
-    usage = false;
-    const QString keyHex = keys.keyHex(parser, error);
-    if (keyHex.isEmpty()) {
-        usage = true;
-        return false;
+public:
+    BookInputCommand(const QString &command, const QString &description, const QString &outputHelp,
+                     const QString &outputName, const QString &inputHelp)
+        : m_command(command),
+          m_output(QStringList{QStringLiteral("o"), QStringLiteral("output")}, outputHelp, outputName)
+    {
+        m_parser.setApplicationDescription(description);
+        m_parser.addHelpOption();
+        m_parser.addOption(m_output);
+        m_keys.addTo(m_parser);
+        m_parser.addPositionalArgument(QStringLiteral("IN"), inputHelp);
     }
-    const QString input = parser.positionalArguments().first();
-    if (!QFileInfo(input).isFile()) {
-        error = QStringLiteral("no such file '%1'").arg(input);
-        return false;
+
+    // Parses args and reads IN; the exit code when the command ends here (help, a command
+    // line that does not fit, an input that cannot be read), nothing when it goes on.
+    std::optional<int> start(const QStringList &args)
+    {
+        m_cl.emplace(m_command, m_parser, args);
+        if (m_cl->done())
+            return m_cl->exitCode();
+        if (m_parser.positionalArguments().size() != 1)
+            return m_cl->usageError(QStringLiteral("expected one IN"));
+        if (output().isEmpty())
+            return m_cl->usageError(QStringLiteral("name the output with -o %1").arg(m_output.valueName()));
+        QString error;
+        const QString keyHex = m_keys.keyHex(m_parser, error);
+        if (keyHex.isEmpty())
+            return m_cl->usageError(error);
+        const QString input = m_parser.positionalArguments().first();
+        if (!QFileInfo(input).isFile())
+            return m_cl->failure(QStringLiteral("no such file '%1'").arg(input));
+        if (!work.isValid())
+            return m_cl->failure(QStringLiteral("cannot make a temporary folder"));
+        if (!openSource(input, keyHex, work, source, error) || !readAllRows(source, tables, error))
+            return m_cl->failure(error);
+        return std::nullopt;
     }
-    if (!work.isValid()) {
-        error = QStringLiteral("cannot make a temporary folder");
-        return false;
-    }
-    return openSource(input, keyHex, work, source, error) && readAllRows(source, tables, error);
-}
+
+    const CommandLine &commandLine() const { return *m_cl; }
+    QString output() const { return m_parser.value(m_output); }
+
+    QTemporaryDir work;   // where a protected IN is deciphered
+    OpenedSource source;  // what IN turned out to be
+    SourceTables tables;  // its three tables, read whole
+
+private:
+    QString m_command;              // the subcommand's name
+    QCommandLineParser m_parser;    // its command line
+    QCommandLineOption m_output;    // -o
+    KeyOptions m_keys;              // --key-text / --key-hex
+    std::optional<CommandLine> m_cl; // the parsed command line, after start()
+};
 
 QString extensionOf(const QByteArray &bytes, bool picture)
 {
@@ -130,35 +166,19 @@ QJsonValue jsonOf(const QVariant &v)
 
 int runConvert(const QStringList &args)
 {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
+    BookInputCommand command(
+        QStringLiteral("convert"),
         QStringLiteral("Writes the book IN as a protected SQLCipher content file OUT (korvana.dat): every row of its "
                        "three tables, every blob byte for byte. IN is a Jet 4.0 database (.mdb), or a protected file "
-                       "under the program's key or the key given that holds a Jet 4.0 or SQLCipher book."));
-    parser.addHelpOption();
-    const QCommandLineOption output(QStringList{QStringLiteral("o"), QStringLiteral("output")},
-                                    QStringLiteral("the content file to write"), QStringLiteral("OUT"));
-    parser.addOption(output);
-    const KeyOptions keys;
-    keys.addTo(parser);
-    parser.addPositionalArgument(QStringLiteral("IN"), QStringLiteral("the book to convert"));
-    CommandLine cl(QStringLiteral("convert"), parser, args);
-    if (cl.done())
-        return cl.exitCode();
-    if (parser.positionalArguments().size() != 1)
-        return cl.usageError(QStringLiteral("expected one IN"));
-    if (!parser.isSet(output) || parser.value(output).isEmpty())
-        return cl.usageError(QStringLiteral("name the output with -o OUT"));
-
-    QTemporaryDir work;
-    OpenedSource source;
-    SourceTables tables;
+                       "under the program's key or the key given that holds a Jet 4.0 or SQLCipher book."),
+        QStringLiteral("the content file to write"), QStringLiteral("OUT"), QStringLiteral("the book to convert"));
+    if (const std::optional<int> ended = command.start(args))
+        return *ended;
+    const CommandLine &cl = command.commandLine();
+    SourceTables &tables = command.tables; // moved through by the row cursors
     QString error;
-    bool usage = false;
-    if (!readInput(parser, keys, work, source, tables, error, usage))
-        return usage ? cl.usageError(error) : cl.failure(error);
 
-    const QString plain = work.filePath(QStringLiteral("content.db"));
+    const QString plain = command.work.filePath(QStringLiteral("content.db"));
     {
         SqlCipherDb db;
         if (!db.open(plain, QByteArray(passwords::kContentDatabase), SqlCipherDb::Mode::Create)
@@ -171,10 +191,10 @@ int runConvert(const QStringList &args)
             return cl.failure(QStringLiteral("writing the database failed: %1")
                                   .arg(error.isEmpty() ? db.lastError() : error));
     }
-    const QString out = parser.value(output);
+    const QString out = command.output();
     if (const int failed = writeProtectedBook(cl, plain, out, tables.pages.recordCount()))
         return failed;
-    QTextStream(stdout) << "Read " << source.describe() << "; wrote " << out << ": "
+    QTextStream(stdout) << "Read " << command.source.describe() << "; wrote " << out << ": "
                         << tables.pages.recordCount() << " pages, " << tables.items.recordCount() << " items, "
                         << tables.audio.recordCount() << " audio tracks.\n";
     return 0;
@@ -182,36 +202,20 @@ int runConvert(const QStringList &args)
 
 int runExport(const QStringList &args)
 {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
+    BookInputCommand command(
+        QStringLiteral("export"),
         QStringLiteral("Writes the book IN (either format, plain or protected) as a manifest folder FOLDER: "
                        "manifest.json and the pictures and audio files it names, ready to be edited and built again "
                        "with 'korvana-book build FOLDER/manifest.json'. Nulls the manifest has no word for are left "
-                       "out, so build gives them its defaults."));
-    parser.addHelpOption();
-    const QCommandLineOption output(QStringList{QStringLiteral("o"), QStringLiteral("output")},
-                                    QStringLiteral("the folder to write"), QStringLiteral("FOLDER"));
-    parser.addOption(output);
-    const KeyOptions keys;
-    keys.addTo(parser);
-    parser.addPositionalArgument(QStringLiteral("IN"), QStringLiteral("the book to export"));
-    CommandLine cl(QStringLiteral("export"), parser, args);
-    if (cl.done())
-        return cl.exitCode();
-    if (parser.positionalArguments().size() != 1)
-        return cl.usageError(QStringLiteral("expected one IN"));
-    if (!parser.isSet(output) || parser.value(output).isEmpty())
-        return cl.usageError(QStringLiteral("name the output folder with -o FOLDER"));
+                       "out, so build gives them its defaults."),
+        QStringLiteral("the folder to write"), QStringLiteral("FOLDER"), QStringLiteral("the book to export"));
+    if (const std::optional<int> ended = command.start(args))
+        return *ended;
+    const CommandLine &cl = command.commandLine();
+    SourceTables &tables = command.tables; // moved through by the row cursors
+    const OpenedSource &source = command.source;
 
-    QTemporaryDir work;
-    OpenedSource source;
-    SourceTables tables;
-    QString error;
-    bool usage = false;
-    if (!readInput(parser, keys, work, source, tables, error, usage))
-        return usage ? cl.usageError(error) : cl.failure(error);
-
-    QDir folder(parser.value(output));
+    QDir folder(command.output());
     if (folder.exists(QStringLiteral("manifest.json")))
         return cl.failure(QStringLiteral("'%1' already holds a manifest; name an empty folder").arg(folder.path()));
     if (!folder.mkpath(QStringLiteral("pages")) || !folder.mkpath(QStringLiteral("audio")))
