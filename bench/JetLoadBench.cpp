@@ -8,6 +8,7 @@
 // BM_JetLoad         the same with the Jet book (target: within 1.5 times BM_SqlCipherLoad).
 #include "JetWriter.h"
 
+#include "LargeBook.h"
 #include "content/BookSchema.h"
 #include "content/DatabasePasswords.h"
 #include "content/SqlCipherDb.h"
@@ -25,24 +26,7 @@ namespace {
 
 using namespace korvana::test;
 
-constexpr int kPages = 200;
-constexpr qsizetype kPictureBytes = 1'000'000;
-constexpr int kTracks = 20;
-constexpr qsizetype kTrackBytes = 5'000'000;
-constexpr int kItemsPerPage = 40;
-
-QByteArray noise(qsizetype n, quint64 seed)
-{
-    QByteArray b(n, Qt::Uninitialized);
-    quint64 x = seed * 0x9E3779B97F4A7C15ULL + 1;
-    for (qsizetype i = 0; i + 8 <= n; i += 8) {
-        x ^= x << 13;
-        x ^= x >> 7;
-        x ^= x << 17;
-        std::memcpy(b.data() + i, &x, 8);
-    }
-    return b;
-}
+using namespace korvana::bench;
 
 struct Books
 {

@@ -1,6 +1,7 @@
 // korvana-book propose-regions and align, run as a separate process as a script runs them.
 #include "BuiltPath.h"
 #include "ProposalFixtures.h"
+#include "ToolRun.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -20,20 +21,11 @@ using korvana::test::PageRecipe;
 using korvana::test::RecordingRecipe;
 using korvana::test::speakRecording;
 
-struct ToolRun
-{
-    int exitCode = -1;
-    QByteArray out;
-    QString err;
-};
+using korvana::test::ToolRun;
 
 ToolRun book(const QStringList &args)
 {
-    QProcess p;
-    p.start(korvana::test::builtPath(KORVANA_BOOK_EXE), args);
-    p.waitForFinished(120000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
-            QString::fromUtf8(p.readAllStandardError())};
+    return korvana::test::runTool(korvana::test::builtPath(KORVANA_BOOK_EXE), args);
 }
 
 QJsonObject parsed(const ToolRun &run)

@@ -1,5 +1,6 @@
 // korvana-book build and inspect, run as separate processes as a book maker runs them.
 #include "BuiltPath.h"
+#include "ToolRun.h"
 #include "BookFixture.h"
 #include "TestFolder.h"
 #include "content/mdlDesA.h"
@@ -19,21 +20,9 @@ using namespace korvana::test;
 
 namespace {
 
-struct ToolRun
-{
-    int exitCode = -1;
-    QByteArray out;
-    QString err;
-    QJsonObject json() const { return QJsonDocument::fromJson(out).object(); }
-};
-
 ToolRun tool(const QStringList &args)
 {
-    QProcess p;
-    p.start(korvana::test::builtPath(KORVANA_BOOK_EXE), args);
-    p.waitForFinished(60000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
-            QString::fromUtf8(p.readAllStandardError())};
+    return runTool(builtPath(KORVANA_BOOK_EXE), args, 60000);
 }
 
 QJsonObject page(const QString &key, int order, int first, int last, const QJsonValue &unit)

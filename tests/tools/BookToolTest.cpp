@@ -1,5 +1,6 @@
 // korvana-book run as a separate process, as book makers and parents run it.
 #include "BuiltPath.h"
+#include "ToolRun.h"
 #include "TestFolder.h"
 #include "content/mdlDesA.h"
 #include "records/StudyRecords.h"
@@ -12,20 +13,11 @@
 
 namespace {
 
-struct ToolRun
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using korvana::test::ToolRun;
 
 ToolRun book(const QStringList &args)
 {
-    QProcess p;
-    p.start(korvana::test::builtPath(KORVANA_BOOK_EXE), args);
-    p.waitForFinished(60000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
+    return korvana::test::runTool(korvana::test::builtPath(KORVANA_BOOK_EXE), args, 60000);
 }
 
 QByteArray pattern(qint64 n)
@@ -157,5 +149,5 @@ TEST(BookToolDiary, PrintsTheDayWithChangedLinesFlagged)
 
     const ToolRun r = book({QStringLiteral("diary"), file});
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.out, QStringLiteral("    0 出错：这里有一条记录被人为更改过！\n    1 ◆08:15:30 second\n"));
+    EXPECT_EQ(QString::fromUtf8(r.out), QStringLiteral("    0 出错：这里有一条记录被人为更改过！\n    1 ◆08:15:30 second\n"));
 }

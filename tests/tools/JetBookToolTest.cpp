@@ -2,6 +2,7 @@
 // separate processes as a book maker runs them. Every Jet file is first read by mdbtools.
 #include "BookFixture.h"
 #include "BuiltPath.h"
+#include "ToolRun.h"
 #include "JetWriter.h"
 #include "TestFolder.h"
 
@@ -23,21 +24,9 @@ using namespace korvana::test;
 
 namespace {
 
-struct ToolRun
-{
-    int exitCode = -1;
-    QByteArray out;
-    QString err;
-    QJsonObject json() const { return QJsonDocument::fromJson(out).object(); }
-};
-
 ToolRun tool(const QStringList &args)
 {
-    QProcess p;
-    p.start(korvana::test::builtPath(KORVANA_BOOK_EXE), args);
-    p.waitForFinished(120000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
-            QString::fromUtf8(p.readAllStandardError())};
+    return runTool(builtPath(KORVANA_BOOK_EXE), args, 120000);
 }
 
 QByteArray png(int width, QRgb colour)
