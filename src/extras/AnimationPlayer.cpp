@@ -40,6 +40,24 @@ void AnimationPlayer::activate(MoviePlayer *backEnd)
     update();
 }
 
+void AnimationPlayer::makeVector()
+{
+    if (m_vector)
+        return;
+    m_vector = new VectorPlayer(this);
+    m_vector->hide();
+    connect(m_vector, &VectorPlayer::refusedUnderAdministrator, this, &AnimationPlayer::vectorRefusedUnderAdministrator);
+}
+
+bool AnimationPlayer::prepareVector()
+{
+    if (VectorPlayer::runsAsAdministrator() || VectorPlayer::emulatorFolder().isEmpty())
+        return false;
+    makeVector();
+    passSettings(*m_vector);
+    return m_vector->prepare();
+}
+
 bool AnimationPlayer::LoadMovie(int layer, const QString &name, const QByteArray &bytes)
 {
     MoviePlayer *backEnd = nullptr;
@@ -49,11 +67,7 @@ bool AnimationPlayer::LoadMovie(int layer, const QString &name, const QByteArray
             backEnd = m_video;
             break;
         case MovieKind::VectorFlash:
-            if (!m_vector) {
-                m_vector = new VectorPlayer(this);
-                connect(m_vector, &VectorPlayer::refusedUnderAdministrator, this,
-                        &AnimationPlayer::vectorRefusedUnderAdministrator);
-            }
+            makeVector();
             backEnd = m_vector;
             break;
         case MovieKind::Nothing:

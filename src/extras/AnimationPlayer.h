@@ -1,7 +1,7 @@
 #pragma once
 // The animation window's movie player: holds the video back end and the vector back end
 // and hands each movie to the one probeMovie names for it. The vector back end (and its
-// web engine) is made only when the first vector movie comes.
+// web engine) is made when the first vector movie comes or when prepareVector() asks.
 
 #include "extras/MoviePlayer.h"
 
@@ -26,6 +26,10 @@ public:
     void Play() override;
     void StopPlay() override;
 
+    // Makes the vector back end and has it start its engine ahead of a vector movie; false
+    // where no vector movie could play (see VectorPlayer::prepare).
+    bool prepareVector();
+
     // The back end of the loaded movie; null when nothing is loaded.
     MoviePlayer *active() const { return m_active; }
     // The vector back end, null until the first vector movie.
@@ -43,6 +47,7 @@ private:
     // The player's settings (menu, loop, scale, variables, colour) passed to `backEnd`.
     void passSettings(MoviePlayer &backEnd) const;
     void activate(MoviePlayer *backEnd);
+    void makeVector();
 
     VideoPlayer *m_video = nullptr;   // videos, made at once (cheap)
     VectorPlayer *m_vector = nullptr; // vector movies, made on first use

@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QMimeDatabase>
 #include <QUrlQuery>
 #include <QWebEnginePage>
@@ -207,6 +208,42 @@ VectorPlayer::VectorPlayer(QWidget *parent)
 {
     m_poll.setInterval(40);
     connect(&m_poll, &QTimer::timeout, this, &VectorPlayer::poll);
+    m_loading = new QLabel(QStringLiteral("正在打开动画，请稍候……"), this);
+    m_loading->setObjectName(QStringLiteral("vectorLoading"));
+    m_loading->setAlignment(Qt::AlignCenter);
+    m_loading->setAutoFillBackground(true);
+    m_loading->hide();
+}
+
+bool VectorPlayer::loadingShown() const
+{
+    return !m_loading->isHidden();
+}
+
+void VectorPlayer::showLoading(bool on)
+{
+    if (!on) {
+        m_loading->hide();
+        return;
+    }
+    // Drawn over the web view, in the stage's colours, until the movie's first frame.
+    QPalette colours = m_loading->palette();
+    colours.setColor(QPalette::Window, backgroundColor());
+    colours.setColor(QPalette::WindowText, backgroundColor().lightness() < 128 ? Qt::white : Qt::black);
+    m_loading->setPalette(colours);
+    m_loading->setGeometry(rect());
+    m_loading->show();
+    m_loading->raise();
+}
+
+bool VectorPlayer::prepare()
+{
+    if (runsAsAdministrator() || emulatorFolder().isEmpty())
+        return false;
+    if (!m_view)
+        startEngine();
+    run(QStringLiteral("korvana.warm()"));
+    return true;
 }
 
 VectorPlayer::~VectorPlayer()
@@ -272,6 +309,7 @@ bool VectorPlayer::LoadMovie(int, const QString &name, const QByteArray &bytes)
     m_frame = -1;
     m_playing = false;
     m_showing = false;
+    showLoading(false);
     if (m_handler)
         m_handler->clearMemory();
     run(QStringLiteral("korvana.unload()"));
@@ -312,6 +350,7 @@ bool VectorPlayer::LoadMovie(int, const QString &name, const QByteArray &bytes)
         parameters.insert(pair.left(equals), equals < 0 ? QString() : pair.mid(equals + 1));
     }
     settings.insert(QStringLiteral("parameters"), parameters);
+    showLoading(true);
     run(QStringLiteral("korvana.load(%1)").arg(QString::fromUtf8(QJsonDocument(settings).toJson(QJsonDocument::Compact))));
     m_sinceCommand.start();
     m_poll.start();
@@ -369,6 +408,7 @@ void VectorPlayer::answered(const QVariant &state, quint64 generation)
         return;
     if (!m_showing) {
         m_showing = true;
+        showLoading(false);
         emit movieShown();
     }
     m_frame = std::clamp(values.at(0).toInt(), 0, m_totalFrames - 1);
@@ -382,6 +422,7 @@ void VectorPlayer::resizeEvent(QResizeEvent *event)
     MoviePlayer::resizeEvent(event);
     if (m_view)
         m_view->setGeometry(rect());
+    m_loading->setGeometry(rect());
 }
 
 } // namespace korvana::extras

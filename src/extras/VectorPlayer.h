@@ -5,7 +5,9 @@
 // own, the movies from memory, so a deciphered movie never touches the disk. Frame numbers
 // come from a generated wrapper movie (FlashWrapper.h) polled every few tens of
 // milliseconds; commands go to it at once. The web engine (its processes cost some hundred
-// megabytes) starts only when the first movie is loaded.
+// megabytes) starts when the first movie is loaded, or earlier through prepare(), which
+// also has the emulator compile its code so that a movie loaded later shows sooner. From a
+// load until the movie's first frame the stage says that the movie is loading.
 //
 // Courseware is untrusted: the page reaches nothing but the player's own addresses (a
 // request interceptor on the private profile, a page that navigates only to its first
@@ -22,6 +24,7 @@
 
 #include <functional>
 
+class QLabel;
 class QWebEngineProfile;
 class QWebEngineView;
 
@@ -48,6 +51,11 @@ public:
     // The folder holding the emulator's files; empty when none is installed.
     static QString emulatorFolder();
 
+    // Starts the web engine and has the emulator's page load and compile the emulator, with
+    // no movie, so that the first movie shows sooner. False (and nothing started) where no
+    // vector movie could play: as root or without the emulator.
+    bool prepare();
+
     bool LoadMovie(int layer, const QString &name, const QByteArray &bytes) override;
     QString Movie() const override { return m_name; }
     int TotalFrames() const override { return m_totalFrames; }
@@ -63,6 +71,8 @@ public:
     bool pageReady() const { return m_pageReady; }
     // Whether the loaded movie is in the emulator and answering (it shows then).
     bool movieShowing() const { return m_showing; }
+    // Whether the stage says the movie is loading (from a load until its first frame).
+    bool loadingShown() const;
     // The web view, null before the engine starts (for tests and the benchmark).
     QWebEngineView *view() const { return m_view; }
 
@@ -80,10 +90,12 @@ private:
     void run(const QString &script);
     void poll();
     void answered(const QVariant &state, quint64 generation);
+    void showLoading(bool on);
 
     QWebEngineProfile *m_profile = nullptr; // private, off the record; made with the engine
     MovieSchemeHandler *m_handler = nullptr; // serves page, emulator and movies
     QWebEngineView *m_view = nullptr;       // the page; made with the engine
+    QLabel *m_loading = nullptr;            // "loading" over the stage until the first frame
     bool m_pageReady = false;               // the page finished loading
     QStringList m_waiting;                  // scripts to run once the page is ready
     QTimer m_poll;                          // asks the page for the frame, 40 ms while a movie is loaded

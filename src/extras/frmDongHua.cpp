@@ -104,6 +104,11 @@ frmDongHua::frmDongHua(const QPixmap &background, QWidget *parent)
     if (!names.isEmpty())
         lstDongHua->setCurrentRow(0);
     layOut();
+    // The vector player's web engine takes a second or more to start and its emulator as
+    // long again to compile: both start as the window opens, after it has shown, so that
+    // 播放 finds them ready. A window without animations starts nothing.
+    if (!names.isEmpty())
+        QTimer::singleShot(0, this, [player = m_player] { player->prepareVector(); });
 }
 
 frmDongHua::~frmDongHua() = default;
@@ -165,6 +170,7 @@ void frmDongHua::makeControls()
     }, Qt::QueuedConnection);
     player->setBackgroundColor(txtDongHua->palette().color(QPalette::Base));
     Flash = player;
+    m_player = player;
 }
 
 void frmDongHua::cmdBoFang_Click()

@@ -15,6 +15,9 @@
 class QLabel;
 class QLineEdit;
 class QListWidget;
+namespace korvana::extras {
+class AnimationPlayer;
+}
 class frmXiaoXueEn;
 class frmDongHua;
 
@@ -92,5 +95,6 @@ private:
     void playFile(const QString &name);
 
     QPixmap m_background; // the reader's page background (imgBackShuYe), tiled
+    korvana::extras::AnimationPlayer *m_player = nullptr; // Flash, as the player it is
     int m_lastFrame = 0;  // the last frame number
 };

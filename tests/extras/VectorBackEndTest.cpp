@@ -5,11 +5,19 @@
 #include "DemoMovie.h"
 #include "LoopbackServer.h"
 #include "UntrustedMovie.h"
+#include "TestFolder.h"
+#include "content/ProgramEnv.h"
 #include "content/SwfFile.h"
+#include "content/mdlDesA.h"
+#include "extras/AnimationPlayer.h"
 #include "extras/VectorPlayer.h"
+#include "extras/frmDongHua.h"
 
 
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QTest>
 #include <QWebEnginePage>
@@ -18,6 +26,7 @@
 #include <gtest/gtest.h>
 
 using korvana::extras::VectorPlayer;
+using korvana::test::TestFolder;
 namespace demo = korvana::demo;
 
 namespace {
@@ -127,6 +136,49 @@ TEST_F(VectorBackEnd, ReportsItsFramesPlaysSeeksToAFrameShownOnScreenAndStops)
         EXPECT_EQ(player->FrameNum(), frame);
         EXPECT_FALSE(player->Playing());
     }
+}
+
+TEST_F(VectorBackEnd, SaysTheMovieIsLoadingOverTheStageUntilItsFirstFrameAfterAnEarlyStartOrNone)
+{
+    // Started ahead of any movie: nothing is loading, and the first movie then still shows.
+    ASSERT_TRUE(player->prepare());
+    EXPECT_TRUE(player->engineStarted());
+    EXPECT_FALSE(player->loadingShown());
+    if (!waitFor([this] { return player->pageReady(); }, kStartMs))
+        GTEST_SKIP() << "the web engine did not start on this machine (its page never loaded)";
+    EXPECT_FALSE(player->loadingShown());
+
+    const QPoint middle(player->width() / 2, player->height() / 2);
+    for (const char *movie : {"first", "second"}) {
+        SCOPED_TRACE(movie);
+        ASSERT_TRUE(player->LoadMovie(0, QString::fromLatin1(movie), demo::demoMovie()));
+        // Over the web view, where the pupil looks, until the emulator shows the movie.
+        EXPECT_TRUE(player->loadingShown());
+        const QWidget *top = player->childAt(middle);
+        ASSERT_NE(top, nullptr);
+        EXPECT_EQ(top->objectName(), QStringLiteral("vectorLoading"));
+        EXPECT_TRUE(top->isVisible());
+        ASSERT_TRUE(waitFor([this] { return player->movieShowing(); }, kStartMs));
+        EXPECT_FALSE(player->loadingShown());
+        EXPECT_TRUE(waitFor([this] { return near(shownColour(), demo::demoMovieColour(0)); }, 5000)) << shownColour().name().toStdString();
+    }
+
+    // Unloading, or a movie refused, leaves nothing saying it loads.
+    for (const QByteArray &next : {QByteArray(), QByteArray("not a movie at all")}) {
+        ASSERT_TRUE(player->LoadMovie(0, QStringLiteral("demo"), demo::demoMovie()));
+        EXPECT_TRUE(player->loadingShown());
+        player->LoadMovie(0, QStringLiteral("next"), next);
+        EXPECT_FALSE(player->loadingShown());
+    }
+}
+
+TEST_F(VectorBackEnd, StartsNothingAheadWhereNoVectorMovieCouldPlay)
+{
+    VectorPlayer::setAdministratorCheck([] { return true; });
+    EXPECT_FALSE(player->prepare());
+    VectorPlayer::setAdministratorCheck({});
+    EXPECT_FALSE(player->engineStarted());
+    EXPECT_FALSE(player->loadingShown());
 }
 
 TEST_F(VectorBackEnd, PlaysToItsStopActionAndEndsPlaying)
@@ -278,3 +330,36 @@ TEST_F(VectorBackEnd, PlaysAMovieCompressedWithLzma)
 }
 
 } // namespace
+
+TEST(VectorAnimationWindow, StartsTheVectorEngineAsItOpensWithAnimationsAndNotWithout)
+{
+    const struct
+    {
+        const char *name;
+        bool withAnimation;
+    } rows[] = {{"an empty folder", false}, {"an animation", true}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.name);
+        TestFolder work;
+        QDir(work.path()).mkpath(QStringLiteral("donghua"));
+        if (r.withAnimation) {
+            QFile sealed(work.file(QStringLiteral("donghua/colours")));
+            ASSERT_TRUE(sealed.open(QIODevice::WriteOnly));
+            sealed.write(mdlDesA::CipherProtectedBytes(demo::demoMovie(), mdlDesA::AnimationKeyHex(), 1, mdlDesA::kAnimationSizeFactor));
+        }
+        korvana::setProgramFolder(work.path());
+        QPointer<frmDongHua> window = new frmDongHua;
+        window->show();
+        QTest::qWait(100);
+        const auto *animation = qobject_cast<korvana::extras::AnimationPlayer *>(window->Flash);
+        ASSERT_NE(animation, nullptr);
+        const VectorPlayer *vector = animation->vector();
+        EXPECT_EQ(vector != nullptr && vector->engineStarted(), r.withAnimation);
+        if (vector) {
+            EXPECT_FALSE(vector->loadingShown()) << "nothing is loading before 播放";
+        }
+        window->close();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 5000));
+        korvana::setProgramFolder({});
+    }
+}

@@ -58,8 +58,13 @@ window.RufflePlayer.config = {
     logLevel: "error",
 };
 
+// The smallest movie: an empty stage of one frame. Loading it makes the emulator fetch and
+// compile its code, which every later player of the page reuses.
+const emptyMovie = new Uint8Array([0x46, 0x57, 0x53, 10, 17, 0, 0, 0, 0x00, 0x00, 12, 1, 0, 0x40, 0x00, 0x00, 0x00]);
+
 const korvana = {
     player: null,   // the emulator's element
+    warmer: null,   // an emulator's element playing the empty movie, until a movie comes
     total: 0,       // the courseware's frame count from its header
     ready: false,   // the courseware is in the clip and the wished state applied
     failed: "",     // why the emulator refused the wrapper, if it did
@@ -80,10 +85,24 @@ const korvana = {
             .catch(function (error) { korvana.failed = String(error); });
     },
 
+    // Has the emulator load its code ahead of the first movie.
+    warm: function () {
+        if (this.player || this.warmer)
+            return;
+        const warmer = window.RufflePlayer.newest().createPlayer();
+        warmer.style.opacity = "0";
+        document.getElementById("stage").appendChild(warmer);
+        this.warmer = warmer;
+        warmer.ruffle().load({ data: emptyMovie }).catch(function () {});
+    },
+
     unload: function () {
         if (this.player)
             this.player.remove();
+        if (this.warmer)
+            this.warmer.remove();
         this.player = null;
+        this.warmer = null;
         this.ready = false;
         this.failed = "";
     },
