@@ -33,6 +33,8 @@ const QString kHost = QStringLiteral("player");
 // Playing is taken back only this long after a play or seek, since the movie may not have
 // moved yet in the first frame tick after one.
 constexpr qint64 kSettleMs = 300;
+// The engine's sound process ends this long after its last sound.
+constexpr int kAudioQuitMs = 2000;
 
 QString address(const QString &path)
 {
@@ -166,15 +168,17 @@ void VectorPlayer::prepareApplication()
     // The engine's sandbox is never turned off, whatever the environment says: courseware
     // runs in the engine's processes.
     qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
-    if (qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS")) {
-        QStringList flags = qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        flags.removeIf([](const QString &flag) {
-            return flag.startsWith(QLatin1String("--no-sandbox")) || flag.startsWith(QLatin1String("--disable-seccomp"))
-                   || flag.startsWith(QLatin1String("--disable-namespace-sandbox"))
-                   || flag.startsWith(QLatin1String("--disable-setuid-sandbox"));
-        });
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.join(QLatin1Char(' ')).toLocal8Bit());
-    }
+    QStringList flags = qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    flags.removeIf([](const QString &flag) {
+        return flag.startsWith(QLatin1String("--no-sandbox")) || flag.startsWith(QLatin1String("--disable-seccomp"))
+               || flag.startsWith(QLatin1String("--disable-namespace-sandbox"))
+               || flag.startsWith(QLatin1String("--disable-setuid-sandbox"))
+               || flag.startsWith(QLatin1String("--audio-service-quit-timeout-ms"));
+    });
+    // The engine's sound process ends a few seconds after the last sound instead of staying
+    // for the rest of the run.
+    flags << QStringLiteral("--audio-service-quit-timeout-ms=%1").arg(kAudioQuitMs);
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.join(QLatin1Char(' ')).toLocal8Bit());
 }
 
 bool VectorPlayer::runsAsAdministrator()
