@@ -115,6 +115,14 @@ public:
             m_memory.insert(path, bytes);
     }
     void clearMemory() { m_memory.clear(); }
+    // Bytes of the movies not yet taken by the page.
+    qsizetype heldBytes() const
+    {
+        qsizetype total = 0;
+        for (const QByteArray &bytes : m_memory)
+            total += bytes.size();
+        return total;
+    }
 
     void requestStarted(QWebEngineUrlRequestJob *job) override
     {
@@ -127,7 +135,9 @@ public:
             return;
         }
         if (m_memory.contains(path)) {
-            bytes = m_memory.value(path);
+            // Each movie address answers once: the emulator keeps what it read, and the
+            // program lets its copy go with the reply, so a movie is held once, in the engine.
+            bytes = m_memory.take(path);
             type = QByteArrayLiteral("application/x-shockwave-flash");
         } else if (path == QLatin1String("player.html") || path == QLatin1String("player.js")) {
             QFile file(QStringLiteral(":/korvana/vector/") + path);
@@ -154,7 +164,7 @@ public:
     }
 
 private:
-    QHash<QString, QByteArray> m_memory; // the movies, by path
+    QHash<QString, QByteArray> m_memory; // the movies not yet read by the page, by path
 };
 
 void VectorPlayer::prepareApplication()
@@ -217,6 +227,11 @@ VectorPlayer::VectorPlayer(QWidget *parent)
     m_loading->setAlignment(Qt::AlignCenter);
     m_loading->setAutoFillBackground(true);
     m_loading->hide();
+}
+
+qsizetype VectorPlayer::heldMovieBytes() const
+{
+    return m_handler ? m_handler->heldBytes() : 0;
 }
 
 bool VectorPlayer::loadingShown() const

@@ -2,8 +2,9 @@
 // The movie player for vector Flash movies: the open-source Flash emulator's web build
 // (npm @ruffle-rs/ruffle, installed by the build beside the program) runs in a web view.
 // The page, the emulator's files and the movies are served by a URL scheme handler of our
-// own, the movies from memory, so a deciphered movie never touches the disk. Frame numbers
-// come from a generated wrapper movie (FlashWrapper.h) polled every few tens of
+// own, the movies from memory, so a deciphered movie never touches the disk; each movie
+// address answers once, so once the emulator has read a movie only the engine holds it.
+// Frame numbers come from a generated wrapper movie (FlashWrapper.h) polled every few tens of
 // milliseconds; commands go to it at once. The web engine (its processes cost some hundred
 // megabytes) starts when the first movie is loaded, or earlier through prepare(), which
 // also has the emulator compile its code so that a movie loaded later shows sooner. From a
@@ -71,6 +72,8 @@ public:
     bool pageReady() const { return m_pageReady; }
     // Whether the loaded movie is in the emulator and answering (it shows then).
     bool movieShowing() const { return m_showing; }
+    // Bytes of movies the program still holds for the page; 0 once the emulator has read them.
+    qsizetype heldMovieBytes() const;
     // Whether the stage says the movie is loading (from a load until its first frame).
     bool loadingShown() const;
     // The web view, null before the engine starts (for tests and the benchmark).

@@ -172,6 +172,25 @@ TEST_F(VectorBackEnd, SaysTheMovieIsLoadingOverTheStageUntilItsFirstFrameAfterAn
     }
 }
 
+TEST_F(VectorBackEnd, HoldsAMovieOnlyUntilTheEmulatorHasReadItWhichThenStillSeeks)
+{
+    const QByteArray movie = demo::demoMovie();
+    for (const char *load : {"first", "again"}) {
+        SCOPED_TRACE(load);
+        ASSERT_TRUE(player->LoadMovie(0, QString::fromLatin1(load), movie));
+        EXPECT_GE(player->heldMovieBytes(), movie.size());
+        if (!waitFor([this] { return player->movieShowing(); }, kStartMs)) {
+            if (!player->pageReady())
+                GTEST_SKIP() << "the web engine did not start on this machine (its page never loaded)";
+            FAIL() << "the page loaded but the movie never answered";
+        }
+        EXPECT_EQ(player->heldMovieBytes(), 0);
+        // The emulator needs nothing of the program's again to show another frame.
+        player->setFrameNum(95);
+        EXPECT_TRUE(waitFor([this] { return near(shownColour(), demo::demoMovieColour(95)); }, 5000)) << shownColour().name().toStdString();
+    }
+}
+
 TEST_F(VectorBackEnd, StartsNothingAheadWhereNoVectorMovieCouldPlay)
 {
     VectorPlayer::setAdministratorCheck([] { return true; });
