@@ -343,13 +343,20 @@ TEST_F(AnimationWindow, AnythingThatIsNotAMovieShowsNothingAndTheWindowGoesOn)
         SCOPED_TRACE(r.name);
         TempFolderWatch temp(r.plain);
         choose(QString::fromLatin1(r.name));
+        const auto *animation = qobject_cast<korvana::extras::AnimationPlayer *>(window->Flash);
+        const bool engineBefore = animation->vector() && animation->vector()->engineStarted();
         click(window->cmdBoFang);
         EXPECT_EQ(window->Flash->TotalFrames(), -1);
         EXPECT_FALSE(window->Flash->Playing());
         EXPECT_TRUE(player()->shownImage().isNull());
-        // Vector movies the emulator could not play are refused before its engine starts.
-        const auto *vector = qobject_cast<korvana::extras::AnimationPlayer *>(window->Flash)->vector();
-        EXPECT_TRUE(vector == nullptr || !vector->engineStarted());
+        // Vector movies the emulator could not play are refused before the engine: they
+        // start no engine (one started as the window opened may run) and reach none.
+        const auto *vector = animation->vector();
+        EXPECT_EQ(vector && vector->engineStarted(), engineBefore);
+        if (vector) {
+            EXPECT_EQ(vector->heldMovieBytes(), 0);
+            EXPECT_FALSE(vector->loadingShown());
+        }
         EXPECT_EQ(window->lblDongHuaZhenShu->text(), QStringLiteral("0"));
         EXPECT_TRUE(temp.clean());
     }
