@@ -3,6 +3,7 @@
 #include "extras/VectorPlayer.h"
 #include "extras/VideoPlayer.h"
 
+#include <QTimer>
 
 namespace korvana::extras {
 
@@ -53,9 +54,14 @@ bool AnimationPlayer::prepareVector()
 {
     if (VectorPlayer::runsAsAdministrator() || VectorPlayer::emulatorFolder().isEmpty())
         return false;
+    // The back end is made now, before the window is first shown (see VectorPlayer's GPU
+    // surface); its engine starts once the window has shown.
     makeVector();
-    passSettings(*m_vector);
-    return m_vector->prepare();
+    QTimer::singleShot(0, m_vector, [this] {
+        passSettings(*m_vector);
+        m_vector->prepare();
+    });
+    return true;
 }
 
 bool AnimationPlayer::LoadMovie(int layer, const QString &name, const QByteArray &bytes)

@@ -26,8 +26,9 @@ public:
     void Play() override;
     void StopPlay() override;
 
-    // Makes the vector back end and has it start its engine ahead of a vector movie; false
-    // where no vector movie could play (see VectorPlayer::prepare).
+    // Makes the vector back end at once and has it start its engine ahead of a vector movie
+    // as soon as the event loop runs; false (nothing made) where no vector movie could play
+    // (see VectorPlayer::prepare). Call it before the window is first shown.
     bool prepareVector();
 
     // The back end of the loaded movie; null when nothing is loaded.

@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QMimeDatabase>
+#include <QQuickWidget>
 #include <QUrlQuery>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -227,6 +228,14 @@ VectorPlayer::VectorPlayer(QWidget *parent)
     m_loading->setAlignment(Qt::AlignCenter);
     m_loading->setAutoFillBackground(true);
     m_loading->hide();
+    // The web view draws through a Qt Quick widget, which (unless Qt Quick renders in
+    // software) has the window composed on the GPU. Qt sets a window up for that when it is
+    // first shown with such a widget in it, and otherwise recreates the shown window when
+    // the first one comes: a new native window that the window manager places anew. This
+    // hidden one of the same kind declares the need as early as the player exists.
+    auto *surface = new QQuickWidget(this);
+    surface->setObjectName(QStringLiteral("vectorSurface"));
+    surface->hide();
 }
 
 qsizetype VectorPlayer::heldMovieBytes() const

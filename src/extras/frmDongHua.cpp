@@ -105,10 +105,10 @@ frmDongHua::frmDongHua(const QPixmap &background, QWidget *parent)
         lstDongHua->setCurrentRow(0);
     layOut();
     // The vector player's web engine takes a second or more to start and its emulator as
-    // long again to compile: both start as the window opens, after it has shown, so that
-    // 播放 finds them ready. A window without animations starts nothing.
+    // long again to compile: both start as the window opens, so that 播放 finds them ready.
+    // A window without animations starts nothing.
     if (!names.isEmpty())
-        QTimer::singleShot(0, this, [player = m_player] { player->prepareVector(); });
+        m_player->prepareVector();
 }
 
 frmDongHua::~frmDongHua() = default;

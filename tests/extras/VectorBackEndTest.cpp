@@ -369,6 +369,7 @@ TEST(VectorAnimationWindow, StartsTheVectorEngineAsItOpensWithAnimationsAndNotWi
         korvana::setProgramFolder(work.path());
         QPointer<frmDongHua> window = new frmDongHua;
         window->show();
+        const WId shownAs = window->winId();
         QTest::qWait(100);
         const auto *animation = qobject_cast<korvana::extras::AnimationPlayer *>(window->Flash);
         ASSERT_NE(animation, nullptr);
@@ -376,6 +377,10 @@ TEST(VectorAnimationWindow, StartsTheVectorEngineAsItOpensWithAnimationsAndNotWi
         EXPECT_EQ(vector != nullptr && vector->engineStarted(), r.withAnimation);
         if (vector) {
             EXPECT_FALSE(vector->loadingShown()) << "nothing is loading before 播放";
+            // The engine's view joins a window already on screen: the window stays the one
+            // the window manager placed, not a new native window put anywhere.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return vector->pageReady(); }, 30000));
+            EXPECT_EQ(window->winId(), shownAs);
         }
         window->close();
         EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 5000));
