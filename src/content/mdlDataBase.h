@@ -32,6 +32,17 @@ struct LoadOptions
 // stays open until GuanBiShuJuKu. Returns whether rsShuYe is open afterwards.
 bool DaKaiShuJuKu(const QString &path, const LoadOptions &options = {});
 
+// Whether the protected content file (korvana.dat) deciphers to an SQLCipher database, the
+// kind OpenProtectedBook reads: false for a Jet or Access book and for an empty or missing
+// file, which are loaded from a deciphered copy.
+bool IsSqlCipherBook(const QString &contentFile);
+
+// DaKaiShuJuKu straight from the protected content file: each read of the database deciphers
+// in memory the enciphered blocks it covers, so no deciphered copy is ever written. The
+// connection stays open, read-only, until GuanBiShuJuKu, which leaves the file alone.
+// Returns whether rsShuYe is open afterwards.
+bool OpenProtectedBook(const QString &contentFile, const LoadOptions &options = {});
+
 // Why the last DaKaiShuJuKu did not open the pages (the database's own message); empty after
 // a load that opened them.
 QString LastLoadError();
