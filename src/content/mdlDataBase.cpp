@@ -226,7 +226,8 @@ bool loadBook(const QString &path, std::unique_ptr<korvana::CipheredFileVfs> vfs
 
     b.vfs = std::move(vfs);
     b.connection = std::make_unique<SqlCipherDb>();
-    const bool open = (!b.vfs || !b.vfs->name().isEmpty())
+    const bool registered = !b.vfs || !b.vfs->name().isEmpty();
+    const bool open = registered
                       && b.connection->open(path, QByteArray(korvana::passwords::kContentDatabase),
                                             SqlCipherDb::Mode::ReadOnly, b.vfs ? b.vfs->name() : QByteArray());
     const QStringList single = korvana::schema::singlePrecisionFields();
@@ -236,9 +237,9 @@ bool loadBook(const QString &path, std::unique_ptr<korvana::CipheredFileVfs> vfs
             b.loadError = b.connection->lastError();
     };
     if (!open) {
+        if (!registered)
+            b.loadError = QStringLiteral("the book's file system could not be registered with SQLite");
         failed();
-        if (b.loadError.isEmpty())
-            b.loadError = QStringLiteral("the book's file system could not be registered");
         // Neither our book nor a Jet book under this program's key: most likely protected
         // with another key (an original made for the Windows program).
         if (b.connection->lastErrorCode() == 26 /* SQLITE_NOTADB */)
