@@ -227,9 +227,25 @@ int deviceCharacteristics(sqlite3_file *f)
 
 // Version 1: no shared memory (so no write-ahead log) and no memory mapping.
 const sqlite3_io_methods kMethods = {
-    1,          closeFile, readFile,        refuseWrite,       refuseTruncate,        syncNothing, fileSize,
-    lock,       unlock,    checkReservedLock, fileControl, sectorSize, deviceCharacteristics,
-    nullptr,    nullptr,   nullptr,         nullptr,           nullptr,               nullptr,
+    .iVersion = 1,
+    .xClose = closeFile,
+    .xRead = readFile,
+    .xWrite = refuseWrite,
+    .xTruncate = refuseTruncate,
+    .xSync = syncNothing,
+    .xFileSize = fileSize,
+    .xLock = lock,
+    .xUnlock = unlock,
+    .xCheckReservedLock = checkReservedLock,
+    .xFileControl = fileControl,
+    .xSectorSize = sectorSize,
+    .xDeviceCharacteristics = deviceCharacteristics,
+    .xShmMap = nullptr,
+    .xShmLock = nullptr,
+    .xShmBarrier = nullptr,
+    .xShmUnmap = nullptr,
+    .xFetch = nullptr,
+    .xUnfetch = nullptr,
 };
 
 CipheredFileVfs::State *stateOf(sqlite3_vfs *vfs)
@@ -365,7 +381,7 @@ CipheredFileVfs::CipheredFileVfs(const QString &keyHex, int sizeFactor) : m_stat
     s.name = "korvana-ciphered-" + QByteArray::number(++g_instances);
     sqlite3_vfs &v = s.vfs;
     v.iVersion = 2;
-    v.szOsFile = std::max(kRealOffset + s.base->szOsFile, s.base->szOsFile);
+    v.szOsFile = kRealOffset + s.base->szOsFile;
     v.mxPathname = s.base->mxPathname;
     v.zName = s.name.constData();
     v.pAppData = &s;
