@@ -92,7 +92,11 @@ bool loadInPlace(const QString &dat, const mdlDataBase::LoadOptions &options)
 
 bool loadThroughTempFile(const QString &dat, const mdlDataBase::LoadOptions &options)
 {
-    return mdlDataBase::LoadContentFile(dat, options);
+    const QString plain = mdlDesA::CipherFile(dat, mdlDesA::TextToHex(mdlDesA::ContentKeyText()), 0,
+                                              mdlDesA::kContentSizeFactor, QString());
+    const bool opened = mdlDataBase::DaKaiShuJuKu(plain, options);
+    mdlDataBase::GuanBiShuJuKu();
+    return opened;
 }
 
 void startupLoad(benchmark::State &state, bool (*load)(const QString &, const mdlDataBase::LoadOptions &))

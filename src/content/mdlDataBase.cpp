@@ -342,6 +342,11 @@ void GuanBiShuJuKu()
 
 bool LoadContentFile(const QString &contentFile, const LoadOptions &options, const QString &target)
 {
+    if (IsSqlCipherBook(contentFile)) {
+        const bool opened = OpenProtectedBook(contentFile, options);
+        GuanBiShuJuKu();
+        return opened;
+    }
     const QString plain = mdlDesA::CipherFile(contentFile, mdlDesA::TextToHex(mdlDesA::ContentKeyText()), 0,
                                               mdlDesA::kContentSizeFactor, target);
     const bool opened = DaKaiShuJuKu(plain, options);

@@ -55,9 +55,11 @@ void GuanBiShuJuKu();
 // a null value writes nothing and gives false.
 bool BaoCunErJinZhi(const QVariant &value, const QString &path);
 
-// The whole load of a protected content file (korvana.dat): decipher it with the content key
-// into target (empty: a fresh temporary file), DaKaiShuJuKu on that file, GuanBiShuJuKu.
-// Returns whether rsShuYe is open afterwards.
+// The whole load of a protected content file (korvana.dat) as the start-up's first attempt
+// does it: an SQLCipher book is read in place (OpenProtectedBook, target unused); a book of
+// another kind is deciphered with the content key into target (empty: a fresh temporary
+// file) and loaded from there with DaKaiShuJuKu; then GuanBiShuJuKu. Returns whether rsShuYe
+// is open afterwards.
 bool LoadContentFile(const QString &contentFile, const LoadOptions &options = {}, const QString &target = {});
 
 // The audio of the page at the cursor of rsShuYe: the unit track named by its 单元音频号
