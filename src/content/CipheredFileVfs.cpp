@@ -77,7 +77,12 @@ public:
         });
     }
 
-    std::vector<char> scratch; // a grown window's bytes
+    // A buffer for a grown window of n bytes, kept for the next read.
+    char *scratch(qint64 n)
+    {
+        m_scratch.resize(static_cast<size_t>(n));
+        return m_scratch.data();
+    }
 
 private:
     // Calls f(offset, length) for the head and then the tail region of each chunk r touches.
@@ -108,6 +113,7 @@ private:
     clsDesA m_cipher;  // keyed once per file
     int m_sizeFactor;  // region size factor
     qint64 m_size;     // the file's size when opened
+    std::vector<char> m_scratch; // a grown window's bytes
 };
 
 // One open file of ours, as SQLite holds it: the default file system's file follows it in
@@ -153,10 +159,8 @@ int readFile(sqlite3_file *f, void *into, int amount, sqlite3_int64 offset)
         if (length > INT_MAX)
             return SQLITE_IOERR_READ;
         char *bytes = out;
-        if (w.begin != wanted.begin || w.end != wanted.end) {
-            layout.scratch.resize(static_cast<size_t>(length));
-            bytes = layout.scratch.data();
-        }
+        if (w.begin != wanted.begin || w.end != wanted.end)
+            bytes = layout.scratch(length);
         // A short read here means the file shrank after it was opened: an error, not zeros.
         if (file->real->pMethods->xRead(file->real, bytes, static_cast<int>(length), w.begin) != SQLITE_OK)
             return SQLITE_IOERR_READ;
