@@ -1,8 +1,10 @@
 // Start-up load of a 300 MB book against its floor, in one run, and the memory the loaded
 // book holds. Run: build/bench/book_load_bench [--benchmark_repetitions=3]
 //
-// BM_StartupLoad     what the program does: decipher korvana.dat into a temporary file,
-//                    DaKaiShuJuKu (three tables into memory, corrections), GuanBiShuJuKu.
+// BM_StartupLoad     what the program does: korvana.dat read in place, each read deciphering
+//                    what it covers (three tables into memory, corrections), GuanBiShuJuKu.
+// BM_StartupLoadThroughTempFile  the second attempt's way (the first's before): decipher
+//                    korvana.dat into a temporary file, DaKaiShuJuKu, GuanBiShuJuKu (wipe).
 // BM_Floor           reading korvana.dat once plus stepping through every row of the
 //                    deciphered database with SQLCipher, touching each value in place.
 #include "LargeBook.h"
@@ -67,6 +69,8 @@ struct Book
         QFile(dat).open(QIODevice::WriteOnly);
         mdlDesA::CipherFile(plain, mdlDesA::TextToHex(mdlDesA::ContentKeyText()), 1, 1, dat);
         bytes = QFile(dat).size();
+        // The book's pages reach the disk before any timing, so no load pays for them.
+        ::sync();
     }
 };
 
@@ -76,7 +80,26 @@ Book &book()
     return b;
 }
 
-void BM_StartupLoad(benchmark::State &state)
+// One load as the start-up's first attempt does it, or through a deciphered temporary file.
+bool loadInPlace(const QString &dat, const mdlDataBase::LoadOptions &options)
+{
+    if (!mdlDataBase::IsSqlCipherBook(dat))
+        return false;
+    const bool opened = mdlDataBase::OpenProtectedBook(dat, options);
+    mdlDataBase::GuanBiShuJuKu();
+    return opened;
+}
+
+bool loadThroughTempFile(const QString &dat, const mdlDataBase::LoadOptions &options)
+{
+    const QString plain = mdlDesA::CipherFile(dat, mdlDesA::TextToHex(mdlDesA::ContentKeyText()), 0,
+                                              mdlDesA::kContentSizeFactor, QString());
+    const bool opened = mdlDataBase::DaKaiShuJuKu(plain, options);
+    mdlDataBase::GuanBiShuJuKu();
+    return opened;
+}
+
+void startupLoad(benchmark::State &state, bool (*load)(const QString &, const mdlDataBase::LoadOptions &))
 {
     Book &b = book();
     mdlDataBase::LoadOptions options;
@@ -92,7 +115,7 @@ void BM_StartupLoad(benchmark::State &state)
         mdlDataBase::resetBook();
         malloc_trim(0);
         state.ResumeTiming();
-        if (!mdlDataBase::LoadContentFile(b.dat, options))
+        if (!load(b.dat, options))
             state.SkipWithError("the book did not load");
         state.PauseTiming();
         after = residentMB();
@@ -104,6 +127,16 @@ void BM_StartupLoad(benchmark::State &state)
     state.counters["resident_MB_after_load"] = after;
     state.counters["held_by_book_MB"] = after - before;
     state.counters["held_per_book_byte"] = (after - before) / (static_cast<double>(b.bytes) / 1048576.0);
+}
+
+void BM_StartupLoad(benchmark::State &state)
+{
+    startupLoad(state, loadInPlace);
+}
+
+void BM_StartupLoadThroughTempFile(benchmark::State &state)
+{
+    startupLoad(state, loadThroughTempFile);
 }
 
 void BM_Floor(benchmark::State &state)
@@ -143,5 +176,6 @@ void BM_Floor(benchmark::State &state)
 
 BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_StartupLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StartupLoadThroughTempFile)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_MAIN();

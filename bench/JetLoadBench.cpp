@@ -3,9 +3,11 @@
 // against the floor, in one run. Run: build/bench/jet_load_bench
 //
 // BM_Floor           reading the protected korvana.dat once.
-// BM_SqlCipherLoad   what the program does with our book: decipher korvana.dat into a
-//                    temporary file, DaKaiShuJuKu, GuanBiShuJuKu.
-// BM_JetLoad         the same with the Jet book (target: within 1.5 times BM_SqlCipherLoad).
+// BM_SqlCipherLoad   what the program does with our book: korvana.dat read in place,
+//                    GuanBiShuJuKu.
+// BM_JetLoad         what it does with the Jet book: decipher korvana.dat into a temporary
+//                    file, DaKaiShuJuKu, GuanBiShuJuKu (target: within 1.5 times
+//                    BM_SqlCipherLoad).
 #include "JetWriter.h"
 
 #include "LargeBook.h"

@@ -98,6 +98,8 @@ int main(int argc, char **argv)
     seed("protected_file", QStringLiteral("content-regions"), header(330'000, 0x05, "Hello, point reader."));
     seed("protected_file", QStringLiteral("two-regions-exactly"), header(320'000, 0x05, "x"));
     seed("protected_file", QStringLiteral("animation-decipher"), header(970'000, 0x06, QByteArray("\x00\xFF\x10", 3)));
+    seed("protected_file", QStringLiteral("regions-sharing-a-byte-read-in-place"),
+         header(320'000, 0x04, QByteArray("\x02\x71\x00\x07\x04\xE1\xFF\x10\x00\x00\x00\xFF\x01\x38\x7F\x22", 16)));
 
     // Criteria, as the program writes them and some it refuses.
     const QList<QByteArray> criteria = {"ID = 1", utf8(u8"[书页号] = 'p1'"), utf8(u8"英文 like '*ell*'"),

@@ -109,7 +109,7 @@ bool SqlCipherDb::fail(const QString &what)
     return false;
 }
 
-bool SqlCipherDb::open(const QString &path, const QByteArray &password, Mode mode)
+bool SqlCipherDb::open(const QString &path, const QByteArray &password, Mode mode, const QByteArray &vfs)
 {
     close();
     m_path = path;
@@ -121,7 +121,7 @@ bool SqlCipherDb::open(const QString &path, const QByteArray &password, Mode mod
     if (mode == Mode::Create)
         flags |= SQLITE_OPEN_CREATE;
     const QByteArray name = QFile::encodeName(path);
-    if (sqlite3_open_v2(name.constData(), &m_db, flags, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(name.constData(), &m_db, flags, vfs.isEmpty() ? nullptr : vfs.constData()) != SQLITE_OK) {
         fail(QStringLiteral("open"));
         close();
         return false;

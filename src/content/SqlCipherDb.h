@@ -25,7 +25,9 @@ public:
     SqlCipherDb &operator=(const SqlCipherDb &) = delete;
 
     // Opens the file and checks that the password reads it. False, closed, on any failure.
-    bool open(const QString &path, const QByteArray &password, Mode mode = Mode::ReadOnly);
+    // vfs names a registered SQLite file system to open it through; empty: the default.
+    bool open(const QString &path, const QByteArray &password, Mode mode = Mode::ReadOnly,
+              const QByteArray &vfs = {});
     bool isOpen() const { return m_db != nullptr; }
     void close();
     QString path() const { return m_path; }

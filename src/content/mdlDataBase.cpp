@@ -3,6 +3,7 @@
 #include "content/BookSchema.h"
 #include "content/DatabasePasswords.h"
 #include "content/BookFiles.h"
+#include "content/CipheredFileVfs.h"
 #include "content/JetBook.h"
 #include "content/JetDb.h"
 #include "content/ProgramEnv.h"
@@ -30,8 +31,11 @@ struct Book
     RecordSet pages;
     RecordSet items;
     RecordSet audio;
+    // The file system an in-place load reads the protected file through; declared before
+    // the connection, so that it outlives it.
+    std::unique_ptr<korvana::CipheredFileVfs> vfs;
     std::unique_ptr<SqlCipherDb> connection; // cnShuJu
-    QString connectionPath;
+    QString connectionPath; // the loaded file; empty after an in-place load
     QString loadError; // why the last load did not open the pages; empty when it did
 };
 
@@ -168,6 +172,7 @@ void resetBook()
     b.items.close();
     b.audio.close();
     b.connection.reset();
+    b.vfs.reset();
     b.connectionPath.clear();
     b.loadError.clear();
 }
@@ -177,7 +182,11 @@ QString LastLoadError()
     return book().loadError;
 }
 
-bool DaKaiShuJuKu(const QString &path, const LoadOptions &options)
+namespace {
+
+// DaKaiShuJuKu on a deciphered file (no vfs), or in place on a protected file read
+// through vfs.
+bool loadBook(const QString &path, std::unique_ptr<korvana::CipheredFileVfs> vfs, const LoadOptions &options)
 {
     QString caption;
     const auto step = [&] {
@@ -189,8 +198,9 @@ bool DaKaiShuJuKu(const QString &path, const LoadOptions &options)
     Book &b = book();
     step();
 
-    b.connectionPath = path;
-    const korvana::DatabaseKind kind = korvana::databaseKind(path);
+    const korvana::DatabaseKind kind = vfs ? korvana::DatabaseKind::SqlCipher : korvana::databaseKind(path);
+    if (!vfs)
+        b.connectionPath = path;
     if (kind == korvana::DatabaseKind::Jet3 || kind == korvana::DatabaseKind::Jet4
         || kind == korvana::DatabaseKind::Ace) {
         // A book made for the Windows program: read whole or not at all.
@@ -214,8 +224,12 @@ bool DaKaiShuJuKu(const QString &path, const LoadOptions &options)
         return finishLoad(options);
     }
 
+    b.vfs = std::move(vfs);
     b.connection = std::make_unique<SqlCipherDb>();
-    const bool open = b.connection->open(path, QByteArray(korvana::passwords::kContentDatabase));
+    const bool registered = !b.vfs || !b.vfs->name().isEmpty();
+    const bool open = registered
+                      && b.connection->open(path, QByteArray(korvana::passwords::kContentDatabase),
+                                            SqlCipherDb::Mode::ReadOnly, b.vfs ? b.vfs->name() : QByteArray());
     const QStringList single = korvana::schema::singlePrecisionFields();
     // The first failure is the one that explains a book that did not load.
     const auto failed = [&] {
@@ -223,6 +237,8 @@ bool DaKaiShuJuKu(const QString &path, const LoadOptions &options)
             b.loadError = b.connection->lastError();
     };
     if (!open) {
+        if (!registered)
+            b.loadError = QStringLiteral("the book's file system could not be registered with SQLite");
         failed();
         // Neither our book nor a Jet book under this program's key: most likely protected
         // with another key (an original made for the Windows program).
@@ -255,6 +271,27 @@ bool DaKaiShuJuKu(const QString &path, const LoadOptions &options)
     return finishLoad(options);
 }
 
+} // namespace
+
+bool DaKaiShuJuKu(const QString &path, const LoadOptions &options)
+{
+    return loadBook(path, nullptr, options);
+}
+
+bool IsSqlCipherBook(const QString &contentFile)
+{
+    const korvana::CipheredFileVfs vfs(mdlDesA::TextToHex(mdlDesA::ContentKeyText()), mdlDesA::kContentSizeFactor);
+    return korvana::databaseKindOf(vfs.head(contentFile, 0x20)) == korvana::DatabaseKind::SqlCipher;
+}
+
+bool OpenProtectedBook(const QString &contentFile, const LoadOptions &options)
+{
+    return loadBook(contentFile,
+                    std::make_unique<korvana::CipheredFileVfs>(mdlDesA::TextToHex(mdlDesA::ContentKeyText()),
+                                                               mdlDesA::kContentSizeFactor),
+                    options);
+}
+
 namespace {
 
 bool finishLoad(const LoadOptions &options)
@@ -285,6 +322,7 @@ void GuanBiShuJuKu()
     if (b.connection)
         b.connection->close();
     b.connection.reset();
+    b.vfs.reset();
     const QString path = b.connectionPath;
     b.connectionPath.clear();
     if (path.right(4).toLower() != QLatin1String(".tmp") || !QFileInfo(path).isFile())
@@ -304,6 +342,11 @@ void GuanBiShuJuKu()
 
 bool LoadContentFile(const QString &contentFile, const LoadOptions &options, const QString &target)
 {
+    if (IsSqlCipherBook(contentFile)) {
+        const bool opened = OpenProtectedBook(contentFile, options);
+        GuanBiShuJuKu();
+        return opened;
+    }
     const QString plain = mdlDesA::CipherFile(contentFile, mdlDesA::TextToHex(mdlDesA::ContentKeyText()), 0,
                                               mdlDesA::kContentSizeFactor, target);
     const bool opened = DaKaiShuJuKu(plain, options);

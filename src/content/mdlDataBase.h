@@ -32,6 +32,17 @@ struct LoadOptions
 // stays open until GuanBiShuJuKu. Returns whether rsShuYe is open afterwards.
 bool DaKaiShuJuKu(const QString &path, const LoadOptions &options = {});
 
+// Whether the protected content file (korvana.dat) deciphers to an SQLCipher database, the
+// kind OpenProtectedBook reads: false for a Jet or Access book and for an empty or missing
+// file, which are loaded from a deciphered copy.
+bool IsSqlCipherBook(const QString &contentFile);
+
+// DaKaiShuJuKu straight from the protected content file: each read of the database deciphers
+// in memory the enciphered blocks it covers, so no deciphered copy is ever written. The
+// connection stays open, read-only, until GuanBiShuJuKu, which leaves the file alone.
+// Returns whether rsShuYe is open afterwards.
+bool OpenProtectedBook(const QString &contentFile, const LoadOptions &options = {});
+
 // Why the last DaKaiShuJuKu did not open the pages (the database's own message); empty after
 // a load that opened them.
 QString LastLoadError();
@@ -44,9 +55,11 @@ void GuanBiShuJuKu();
 // a null value writes nothing and gives false.
 bool BaoCunErJinZhi(const QVariant &value, const QString &path);
 
-// The whole load of a protected content file (korvana.dat): decipher it with the content key
-// into target (empty: a fresh temporary file), DaKaiShuJuKu on that file, GuanBiShuJuKu.
-// Returns whether rsShuYe is open afterwards.
+// The whole load of a protected content file (korvana.dat) as the start-up's first attempt
+// does it: an SQLCipher book is read in place (OpenProtectedBook, target unused); a book of
+// another kind is deciphered with the content key into target (empty: a fresh temporary
+// file) and loaded from there with DaKaiShuJuKu; then GuanBiShuJuKu. Returns whether rsShuYe
+// is open afterwards.
 bool LoadContentFile(const QString &contentFile, const LoadOptions &options = {}, const QString &target = {});
 
 // The audio of the page at the cursor of rsShuYe: the unit track named by its 单元音频号

@@ -203,7 +203,8 @@ frmSplash::Outcome frmSplash::Form_Load()
     // The version text.
     BanBenHao() = korvana::startup::versionText(PROJECT_VERSION_MAJOR, PROJECT_VERSION_MINOR, PROJECT_VERSION_PATCH);
 
-    // Two attempts: a fresh temporary file, then a file in the second folder.
+    // Two attempts: the book read in place (a Jet book: deciphered into a fresh temporary
+    // file), then deciphered into a file in the second folder.
     const QString contentPath = korvana::programPath(kContentFile);
     bool opened = loadBook(contentPath, QString());
     if (!opened) {
@@ -238,13 +239,20 @@ bool frmSplash::loadBook(const QString &contentPath, const QString &target)
             return false;
         }
     }
-    const QString plain = mdlDesA::CipherFile(contentPath, mdlDesA::TextToHex(mdlDesA::ContentKeyText()), 0,
-                                              mdlDesA::kContentSizeFactor, target);
     mdlDataBase::LoadOptions options;
     options.progress = [this](const QString &caption) {
         lblQiDong->setText(caption);
         lblQiDong->repaint();
     };
+    // The first attempt reads an SQLCipher book without writing a deciphered copy.
+    if (target.isEmpty() && mdlDataBase::IsSqlCipherBook(contentPath)) {
+        if (!mdlDataBase::OpenProtectedBook(contentPath, options))
+            m_loadError = mdlDataBase::LastLoadError();
+        mdlDataBase::GuanBiShuJuKu();
+        return mdlDataBase::rsShuYe().isOpen();
+    }
+    const QString plain = mdlDesA::CipherFile(contentPath, mdlDesA::TextToHex(mdlDesA::ContentKeyText()), 0,
+                                              mdlDesA::kContentSizeFactor, target);
     if (!mdlDataBase::DaKaiShuJuKu(plain, options))
         m_loadError = plain.isEmpty() ? QStringLiteral("no temporary file could be made") : mdlDataBase::LastLoadError();
     mdlDataBase::GuanBiShuJuKu();

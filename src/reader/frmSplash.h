@@ -65,6 +65,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
+    // One load attempt: an empty target is the first (in place), else the deciphered copy.
     bool loadBook(const QString &contentPath, const QString &target);
     Outcome diagnose(const QString &contentPath);
 

@@ -98,7 +98,8 @@ ShelfBook examineBook(const QString &folder)
     }
     probe.close();
 
-    // The deciphered copy goes to a private temporary file, which the load wipes.
+    // A book that needs a deciphered copy (a Jet book) gets a private temporary file, which
+    // the load wipes; ours is read in place.
     const QString plain = mdlDataBase::CreatePrivateFile(QDir::tempPath(), QStringLiteral("korvana-shelf-"), 10,
                                                          QStringLiteral(".tmp"));
     if (plain.isEmpty()) {

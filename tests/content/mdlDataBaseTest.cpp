@@ -1,5 +1,6 @@
 #include "content/mdlDataBase.h"
 #include "content/BookSchema.h"
+#include "content/mdlDesA.h"
 
 #include "BookFixture.h"
 #include "TestFolder.h"
@@ -415,6 +416,164 @@ TEST_F(BookLoad, APageTakesItsUnitTrackElseItsOwnAudioElseNone)
     const mdlDataBase::PageAudio missing = mdlDataBase::ChoosePageAudio();
     EXPECT_EQ(missing.source, Source::Unit);
     EXPECT_TRUE(missing.bytes.isEmpty());
+}
+
+namespace {
+
+// Every value of every row, in the set's order.
+std::vector<QVariantList> rowsOf(RecordSet &set)
+{
+    std::vector<QVariantList> rows;
+    if (!set.isOpen())
+        return rows;
+    for (set.moveFirst(); !set.eof(); set.moveNext()) {
+        QVariantList row;
+        for (const QString &field : set.fieldNames())
+            row << set.value(field);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+QByteArray randomBytes(qsizetype n, quint32 seed)
+{
+    QByteArray b(n, '\0');
+    QRandomGenerator(seed).fillRange(reinterpret_cast<quint32 *>(b.data()), n / 4);
+    return b;
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+const QString &contentKeyHex()
+{
+    static const QString key = mdlDesA::TextToHex(mdlDesA::ContentKeyText());
+    return key;
+}
+
+// The sample book with a picture and a track large enough that database pages lie in and
+// across the enciphered regions, protected as korvana.dat.
+QString writeProtectedSample(const TestFolder &folder)
+{
+    std::vector<PageRow> pages = samplePages();
+    pages[0].picture = randomBytes(700'000, 1);
+    std::vector<AudioRow> audio = sampleAudio();
+    audio[1].bytes = randomBytes(400'000, 2);
+    const QString plain = folder.file("plain.db");
+    const QString dat = folder.file("korvana.dat");
+    if (!writeContentDatabase(plain, pages, sampleItems(), audio))
+        return {};
+    QFile::remove(dat);
+    mdlDesA::CipherFile(plain, contentKeyHex(), 1, mdlDesA::kContentSizeFactor, dat);
+    QFile::remove(plain);
+    return dat;
+}
+
+} // namespace
+
+// The book read in place from the protected file holds exactly what the deciphered copy
+// gives, and the protected file is left as it was.
+TEST_F(BookLoad, AProtectedBookReadInPlaceLoadsAsItsDecipheredCopy)
+{
+    const QString dat = writeProtectedSample(folder);
+    ASSERT_FALSE(dat.isEmpty());
+    const QByteArray sealed = fileBytes(dat);
+    ASSERT_GT(sealed.size(), 2 * mdlDesA::kRegionUnit);
+    EXPECT_TRUE(mdlDataBase::IsSqlCipherBook(dat));
+
+    QStringList captions;
+    mdlDataBase::LoadOptions options;
+    options.progress = [&](const QString &c) { captions << c; };
+    options.correctionsFile = QString();
+    ASSERT_TRUE(mdlDataBase::OpenProtectedBook(dat, options)) << qPrintable(mdlDataBase::LastLoadError());
+    EXPECT_EQ(captions, (QStringList{"·", "··", "···", "····"}));
+    const std::vector<QVariantList> inPlace[] = {rowsOf(rsShuYe()), rowsOf(rsShuYeXiangMu()), rowsOf(rsDanYuanYinPin())};
+    mdlDataBase::GuanBiShuJuKu();
+    EXPECT_EQ(fileBytes(dat), sealed);
+
+    const QString copy = folder.file("copy.db");
+    mdlDesA::CipherFile(dat, contentKeyHex(), 0, mdlDesA::kContentSizeFactor, copy);
+    ASSERT_TRUE(mdlDataBase::DaKaiShuJuKu(copy, options));
+    const std::vector<QVariantList> fromCopy[] = {rowsOf(rsShuYe()), rowsOf(rsShuYeXiangMu()), rowsOf(rsDanYuanYinPin())};
+    for (int set = 0; set < 3; ++set) {
+        EXPECT_EQ(inPlace[set].size(), fromCopy[set].size()) << set;
+        EXPECT_TRUE(inPlace[set] == fromCopy[set]) << set;
+    }
+    EXPECT_EQ(inPlace[0].size(), 3u);
+}
+
+// A damaged, short, foreign or shrinking protected file loads in place exactly as far as its
+// deciphered copy does (a cut tail loses the tracks stored there, a cut head everything),
+// with the database's reason, and the file is left as it was.
+TEST_F(BookLoad, DamagedProtectedBooksLoadInPlaceAsFarAsTheirCopy)
+{
+    const QString dat = writeProtectedSample(folder);
+    ASSERT_FALSE(dat.isEmpty());
+    const QByteArray sealed = fileBytes(dat);
+    // A Jet 4.0 header under our key: a book of another kind, loaded from a deciphered copy.
+    QByteArray jet = QByteArray::fromRawData("\0\x01\0\0Standard Jet DB\0\x01", 21) + randomBytes(400'000, 5);
+    const QString jetPlain = folder.file("jet.mdb");
+    ASSERT_TRUE(writeFile(jetPlain, jet));
+    const QString jetSealed = folder.file("jet.dat");
+    mdlDesA::CipherFile(jetPlain, contentKeyHex(), 1, mdlDesA::kContentSizeFactor, jetSealed);
+
+    // Which sets a load leaves open, and whether it gave a reason.
+    const auto outcome = [] {
+        return QList<bool>{rsShuYe().isOpen(), rsShuYeXiangMu().isOpen(), rsDanYuanYinPin().isOpen(),
+                           mdlDataBase::LastLoadError().isEmpty()};
+    };
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+        bool pagesOpen;     // whether the pages load
+        bool sqlCipherKind; // what IsSqlCipherBook says
+    };
+    const Case cases[] = {
+        {"empty", QByteArray(), false, false},
+        {"seven bytes", sealed.left(7), false, true},
+        {"first page only", sealed.left(1024), false, true},
+        {"cut in half", sealed.left(sealed.size() / 2), false, true},
+        {"cut one byte short", sealed.left(sealed.size() - 1), true, true},
+        {"noise", randomBytes(sealed.size(), 9), false, true},
+        {"a Jet book", fileBytes(jetSealed), false, false},
+    };
+    mdlDataBase::LoadOptions options;
+    options.correctionsFile = QString();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(writeFile(dat, c.bytes));
+        EXPECT_EQ(mdlDataBase::IsSqlCipherBook(dat), c.sqlCipherKind);
+        EXPECT_EQ(mdlDataBase::OpenProtectedBook(dat, options), c.pagesOpen);
+        const QList<bool> inPlace = outcome();
+        mdlDataBase::GuanBiShuJuKu();
+        EXPECT_EQ(fileBytes(dat), c.bytes);
+        if (c.sqlCipherKind) {
+            const QString copy = folder.file("copy.db");
+            QFile::remove(copy);
+            mdlDesA::CipherFile(dat, contentKeyHex(), 0, mdlDesA::kContentSizeFactor, copy);
+            mdlDataBase::DaKaiShuJuKu(copy, options);
+            EXPECT_EQ(inPlace, outcome());
+            mdlDataBase::GuanBiShuJuKu();
+        }
+        EXPECT_EQ(inPlace[3], c.pagesOpen) << "a reason exactly when the pages did not load";
+    }
+    EXPECT_FALSE(mdlDataBase::IsSqlCipherBook(folder.file("no such file")));
+    EXPECT_FALSE(mdlDataBase::OpenProtectedBook(folder.file("no such file")));
+
+    // Cut to a tenth once the pages are read: the tracks after the cut give a read error,
+    // never bytes that are not in the file.
+    ASSERT_TRUE(writeFile(dat, sealed));
+    options.progress = [&](const QString &caption) {
+        if (caption.size() == 2)
+            QFile(dat).resize(sealed.size() / 10);
+    };
+    EXPECT_TRUE(mdlDataBase::OpenProtectedBook(dat, options));
+    EXPECT_FALSE(rsDanYuanYinPin().isOpen());
+    EXPECT_EQ(rsShuYe().recordCount(), 3);
 }
 
 TEST(BaoCunErJinZhi, WritesReplacesAndReportsFailure)

@@ -58,11 +58,14 @@ protected:
         mdlDataBase::resetBook();
     }
 
-    // A one-page book, protected with the given key, as korvana.dat.
-    void writeBook(const QString &keyHex = mdlDesA::TextToHex(mdlDesA::ContentKeyText()))
+    // A one-page book, protected with the given key, as korvana.dat; a picture of 400 KB
+    // makes it large enough that its protection enciphers regions of it.
+    void writeBook(const QString &keyHex = mdlDesA::TextToHex(mdlDesA::ContentKeyText()), bool largePicture = false)
     {
         const QString plain = folder.file(QStringLiteral("plain.db"));
         korvana::test::PageRow page;
+        if (largePicture)
+            page.picture = QByteArray(400'000, 'p');
         page.key = QStringLiteral("p1");
         page.firstPage = 1;
         page.lastPage = 1;
@@ -119,6 +122,24 @@ TEST_F(Startup, SecondAttemptWhenTheTemporaryFolderFails)
     EXPECT_EQ(mdlDataBase::rsShuYe().recordCount(), 1);
     EXPECT_TRUE(notices.empty());
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u',').toStdString();
+}
+
+// The book is read in place: it opens with neither temporary folder usable, so nothing
+// deciphered can have been written.
+TEST_F(Startup, TheBookOpensWithNoFolderToWriteADecipheredCopyInto)
+{
+    writeBook(mdlDesA::TextToHex(mdlDesA::ContentKeyText()), true);
+    tmpdir.set("TMPDIR", QFile::encodeName(temp.filePath(QStringLiteral("does/not/exist"))));
+    env.secondAttemptFolder = second.filePath(QStringLiteral("does/not/exist"));
+    frmSplash splash(env);
+    EXPECT_EQ(splash.Form_Load(), Outcome::Loaded);
+    EXPECT_EQ(splash.lblQiDong->text(), QStringLiteral("····"));
+    EXPECT_EQ(mdlDataBase::rsShuYe().recordCount(), 1);
+    EXPECT_TRUE(notices.empty());
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u',').toStdString();
+    // Nothing beside the book either (no journal of it).
+    EXPECT_EQ(QDir(folder.path()).entryList({QStringLiteral("korvana.dat*")}, QDir::Files),
+              QStringList{QStringLiteral("korvana.dat")});
 }
 
 TEST_F(Startup, MissingContentFileEndsWithANotice)
