@@ -318,6 +318,19 @@ protected:
         process.start(program, {});
         ASSERT_TRUE(process.waitForStarted(10000));
     }
+    // Whether the process has a handler of its own for the signal: its bit in the mask of
+    // caught signals the kernel shows in /proc.
+    static bool catchesSignal(qint64 pid, int signalNumber)
+    {
+        QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+        if (!status.open(QIODevice::ReadOnly))
+            return false;
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("SigCgt:"))
+                return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signalNumber - 1)) & 1U;
+        }
+        return false;
+    }
     // Sends the signal until the program ends (a notice may still be on its way when the
     // first one arrives); the program's handlers are in place once it holds its lock.
     void endWith(int signalNumber)
@@ -368,7 +381,11 @@ TEST_F(ProgramProcess, TheProgramStartedTwiceLeavesTheFirstRunningAndTheSecondEn
     second.setProcessEnvironment(process.processEnvironment());
     second.start(program, {});
     ASSERT_TRUE(second.waitForStarted(10000));
-    // The second one waits on its notice to the pupil; an end asked for closes it.
+    // The second one waits on its notice to the pupil; an end asked for closes it. Until its
+    // handler is in place a termination signal would end it by the default action, as a
+    // crash, so the first is sent only once it catches them.
+    ASSERT_TRUE(waitUntil([&] { return catchesSignal(second.processId(), SIGTERM); }, 20000))
+        << "the second program never set up its handlers";
     QDeadlineTimer deadline(20000);
     while (!second.waitForFinished(300)) {
         ASSERT_FALSE(deadline.hasExpired()) << "the second program did not end";
