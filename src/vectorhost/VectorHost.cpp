@@ -303,9 +303,10 @@ void VectorHost::readCommands()
         if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
             break;
         if (got <= 0) {
-            // The program closed its end (it is done with movies, or it ended): so does the host.
+            // The program closed its end (it is done with movies, or it ended): so does the
+            // host, at once (a request to quit would wait on its window).
             m_commands->setEnabled(false);
-            QCoreApplication::quit();
+            QCoreApplication::exit(0);
             return;
         }
         m_reader.feed(QByteArrayView(chunk, got));
@@ -313,7 +314,7 @@ void VectorHost::readCommands()
             command(*message);
         if (m_reader.broken()) {
             m_commands->setEnabled(false);
-            QCoreApplication::quit();
+            QCoreApplication::exit(1);
             return;
         }
     }
