@@ -232,6 +232,9 @@ void VectorPlayer::lost()
 {
     if (!m_host)
         return;
+    // A host that broke off is not given time: whatever of it still runs is killed now.
+    if (m_host->state() != QProcess::NotRunning)
+        m_host->kill();
     endHost();
     forget();
     emit hostLost();
