@@ -187,6 +187,7 @@ bool VectorPlayer::startHost()
         // The host makes its window inside the stage's: the program's windows stay as they
         // are (no window of the program is made again), and the loading notice, a window
         // too, lies above it.
+        m_stage->setGeometry(rect());
         m_stage->setAttribute(Qt::WA_NativeWindow);
         m_loading->setAttribute(Qt::WA_NativeWindow);
         arguments << QStringLiteral("--stage") << QString::number(m_stage->winId());
