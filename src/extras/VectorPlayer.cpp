@@ -195,6 +195,13 @@ bool VectorPlayer::startHost()
         m_loading->raise();
     }
     m_host = new QProcess(this);
+    if (!arguments.contains(QStringLiteral("--stage"))) {
+        // With no stage to show in (the offscreen platform, or a window system other than
+        // X11) the host draws offscreen rather than open a window of its own on the desktop.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        m_host->setProcessEnvironment(environment);
+    }
     m_host->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     connect(m_host, &QProcess::readyReadStandardOutput, this, &VectorPlayer::readReports);
     connect(m_host, &QProcess::finished, this, &VectorPlayer::lost);

@@ -450,3 +450,40 @@ TEST(VectorAnimationWindow, StartsTheVectorEngineAsItOpensWithAnimationsAndNotWi
         korvana::setProgramFolder({});
     }
 }
+
+TEST(VectorAnimationWindow, GoesOnWhenTheVectorHostDiesAndPlaysTheMovieAgainOnPlay)
+{
+    TestFolder work;
+    QDir(work.path()).mkpath(QStringLiteral("donghua"));
+    QFile sealed(work.file(QStringLiteral("donghua/colours")));
+    ASSERT_TRUE(sealed.open(QIODevice::WriteOnly));
+    sealed.write(mdlDesA::CipherProtectedBytes(demo::demoMovie(), mdlDesA::AnimationKeyHex(), 1, mdlDesA::kAnimationSizeFactor));
+    sealed.close();
+    korvana::setProgramFolder(work.path());
+    QPointer<frmDongHua> window = new frmDongHua;
+    window->resize(1024, 640);
+    window->show();
+    const auto *animation = qobject_cast<korvana::extras::AnimationPlayer *>(window->Flash);
+    ASSERT_NE(animation, nullptr);
+    const auto shown = [&] { return animation->vector() && animation->vector()->movieShowing(); };
+
+    window->cmdBoFang_Click();
+    ASSERT_TRUE(QTest::qWaitFor(shown, kStartMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->Flash->FrameNum() >= 5; }, 10000));
+    ::kill(static_cast<pid_t>(animation->vector()->hostProcessId()), SIGKILL);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !animation->vector()->engineStarted(); }, 5000));
+    EXPECT_EQ(window->Flash->TotalFrames(), -1);
+    EXPECT_FALSE(window->Flash->Playing());
+    QTest::qWait(300);
+    EXPECT_FALSE(window->tmrJingDu.isActive()) << "the progress follows a movie that is gone";
+
+    // The same choice again: the movie is loaded again, in a fresh host, and plays.
+    window->cmdBoFang_Click();
+    EXPECT_TRUE(animation->vector()->engineStarted());
+    ASSERT_TRUE(QTest::qWaitFor(shown, kStartMs));
+    EXPECT_EQ(window->Flash->TotalFrames(), demo::kDemoMovieFrames);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->Flash->FrameNum() >= 5; }, 10000)) << "frame " << window->Flash->FrameNum();
+    window->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 5000));
+    korvana::setProgramFolder({});
+}
