@@ -183,7 +183,8 @@ bool VectorPlayer::startHost()
     QStringList arguments = hostCommand().arguments;
     arguments << QStringLiteral("--owner") << QString::number(QCoreApplication::applicationPid())
               << QStringLiteral("--emulator") << emulatorFolder();
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+    const bool embedded = QGuiApplication::platformName() == QLatin1String("xcb");
+    if (embedded) {
         // The host makes its window inside the stage's: the program's windows stay as they
         // are (no window of the program is made again), and the loading notice, a window
         // too, lies above it.
@@ -195,7 +196,7 @@ bool VectorPlayer::startHost()
         m_loading->raise();
     }
     m_host = new QProcess(this);
-    if (!arguments.contains(QStringLiteral("--stage"))) {
+    if (!embedded) {
         // With no stage to show in (the offscreen platform, or a window system other than
         // X11) the host draws offscreen rather than open a window of its own on the desktop.
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

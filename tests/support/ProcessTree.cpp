@@ -60,6 +60,12 @@ QList<ProcessId> processFamily(qint64 root)
     return family;
 }
 
+QString processName(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/comm").arg(pid));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll().trimmed()) : QString();
+}
+
 bool processAlive(const ProcessId &process)
 {
     const std::optional<Stat> stat = readStat(process.pid);

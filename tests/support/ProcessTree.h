@@ -4,6 +4,7 @@
 // processes of its own).
 
 #include <QList>
+#include <QString>
 
 namespace korvana::test {
 
@@ -15,6 +16,8 @@ struct ProcessId
 
 // `root` and every process below it, `root` first.
 QList<ProcessId> processFamily(qint64 root);
+// The command name of `pid` (/proc/PID/comm), empty when it is gone.
+QString processName(qint64 pid);
 // Whether `process` still runs (a zombie does not).
 bool processAlive(const ProcessId &process);
 // Resident memory (VmRSS) of `root` and every process below it, in MB.

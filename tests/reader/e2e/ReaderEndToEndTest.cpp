@@ -359,8 +359,11 @@ TEST_F(ReaderEndToEnd, PupilPlaysTheCoursewareVectorMovieAndReturns)
     QFile maps(QStringLiteral("/proc/%1/maps").arg(program));
     ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
     EXPECT_FALSE(maps.readAll().contains("WebEngine")) << "the program mapped Qt WebEngine";
-    QList<ProcessId> engine = processFamily(program);
-    engine.removeFirst();
+    QList<ProcessId> engine;
+    for (const ProcessId &p : processFamily(program)) {
+        if (processName(p.pid) == QLatin1String("korvana-vector"))
+            engine += processFamily(p.pid);
+    }
     EXPECT_GE(engine.size(), 3) << "no vector host with its engine's processes below the program";
 
     returnToReader(place);
