@@ -1,5 +1,7 @@
 // The vector movie's start and the memory the web engine keeps, each run in a fresh process
-// (a cold engine is one this process has not started yet).
+// (a cold engine is one this process has not started yet). The figures hold for a program
+// whose engine runs in it and for one whose engine runs in a vector host below it: the
+// memory and the processes counted are those of the process and all its descendants.
 // Run: build/bench/vector_start_bench [RUNS]   (as root through tests/support/run_unprivileged.sh)
 //
 // The demo book's vector movie, stored protected in donghua, played through the animation
@@ -17,7 +19,8 @@
 // rss_playing   the same 1 s after the first frame
 // rss_closed    the same 10 s after the window closed
 // procs_closed  descendant processes 10 s after the window closed (the engine's)
-// again_ms      the window opened again after that and 播放 pressed at once -> first frame
+// again_ms      the window opened again after that and 播放 pressed as in the case (at once,
+//               or 3 s later for early) -> first frame
 //
 // Printed: every run, then the median of each figure per case.
 
@@ -151,6 +154,8 @@ int runOnce(const QString &kind, const QString &folder)
     QTest::qWait(10000);
     const Family closed = family();
     window = openWindow();
+    if (kind == QLatin1String("early"))
+        QTest::qWait(3000);
     const double again = playToFirstFrame(*window);
     closeWindow(window);
     std::printf("first_ms=%.0f rss_before=%.0f rss_playing=%.0f rss_closed=%.0f procs_closed=%d again_ms=%.0f\n", first,

@@ -71,7 +71,7 @@ QString chooseBook(bool showShelf, korvana::app::TerminationWatcher &termination
 
 int main(int argc, char **argv)
 {
-    // The vector movie player's URL scheme and engine settings must precede the application.
+    // The vector movie player's window settings must precede the application.
     korvana::extras::VectorPlayer::prepareApplication();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("KorvanaMain"));

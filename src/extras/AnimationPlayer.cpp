@@ -54,8 +54,7 @@ bool AnimationPlayer::prepareVector()
 {
     if (VectorPlayer::runsAsAdministrator() || VectorPlayer::emulatorFolder().isEmpty())
         return false;
-    // The back end is made now, before the window is first shown (see VectorPlayer's GPU
-    // surface); its engine starts once the window has shown.
+    // The back end is made now, with the window; its host starts once the window has shown.
     makeVector();
     QTimer::singleShot(0, m_vector, [this] {
         passSettings(*m_vector);

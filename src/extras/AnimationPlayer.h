@@ -28,7 +28,7 @@ public:
 
     // Makes the vector back end at once and has it start its engine ahead of a vector movie
     // as soon as the event loop runs; false (nothing made) where no vector movie could play
-    // (see VectorPlayer::prepare). Call it before the window is first shown.
+    // (see VectorPlayer::prepare).
     bool prepareVector();
 
     // The back end of the loaded movie; null when nothing is loaded.

@@ -1,37 +1,38 @@
 #pragma once
-// The movie player for vector Flash movies: the open-source Flash emulator's web build
-// (npm @ruffle-rs/ruffle, installed by the build beside the program) runs in a web view.
-// The page, the emulator's files and the movies are served by a URL scheme handler of our
-// own, the movies from memory, so a deciphered movie never touches the disk; each movie
-// address answers once, so once the emulator has read a movie only the engine holds it.
-// Frame numbers come from a generated wrapper movie (FlashWrapper.h) polled every few tens of
-// milliseconds; commands go to it at once. The web engine (its processes cost some hundred
-// megabytes) starts when the first movie is loaded, or earlier through prepare(), which
-// also has the emulator compile its code so that a movie loaded later shows sooner. From a
-// load until the movie's first frame the stage says that the movie is loading.
+// The movie player for vector Flash movies. The open-source Flash emulator's web build (npm
+// @ruffle-rs/ruffle, installed by the build beside the program) runs in a web engine, and the
+// engine runs in the vector host, korvana-vector, a process of the program's own (see
+// src/vectorhost): Qt WebEngine cannot be shut down inside a process, so ending the host is
+// how the program gets the engine's memory back. This player starts the host, sends it each
+// movie once (the host holds it until the emulator has read it), drives it with commands and
+// follows its reports (vectorlink/VectorLink.h); the host's window shows inside the stage.
 //
-// Courseware is untrusted: the page reaches nothing but the player's own addresses (a
-// request interceptor on the private profile, a page that navigates only to its first
-// load, a content security policy without script evaluation), the emulator runs with
-// networking kept inside the movie, and the engine keeps its sandbox: as root, where it
-// cannot, no vector movie is played.
+// The host starts with the first movie, or earlier through prepare(), which also has the
+// emulator compile its code so that a movie loaded later shows sooner; it ends when the player
+// goes (the animation window closes), and nothing of the engine stays. From a load until the
+// movie's first frame the stage says that the movie is loading. A host that ends or speaks
+// garbled leaves the player with no movie; the next movie starts a fresh one.
+//
+// Courseware is untrusted: the host's page reaches nothing but the player's own addresses and
+// its engine keeps its sandbox; as root, where it cannot, no vector movie is played and no
+// host is started.
 
 #include "content/SwfFile.h"
 #include "extras/MoviePlayer.h"
+#include "vectorlink/VectorLink.h"
 
 #include <QElapsedTimer>
+#include <QHash>
+#include <QJsonValue>
 #include <QPointer>
-#include <QTimer>
+#include <QProcess>
+#include <QUrl>
 
 #include <functional>
 
 class QLabel;
-class QWebEngineProfile;
-class QWebEngineView;
 
 namespace korvana::extras {
-
-class MovieSchemeHandler;
 
 class VectorPlayer : public MoviePlayer
 {
@@ -41,8 +42,7 @@ public:
     ~VectorPlayer() override;
 
     // To call before the QApplication exists, in every program that may play a vector
-    // movie: registers the URL scheme and makes sure nothing in the environment turns the
-    // engine's sandbox off.
+    // movie: the stage's window alone becomes a native window, not its neighbours.
     static void prepareApplication();
     // Whether the program runs as root, where the engine cannot keep its sandbox and no
     // vector movie is played.
@@ -51,10 +51,18 @@ public:
     static void setAdministratorCheck(std::function<bool()> check);
     // The folder holding the emulator's files; empty when none is installed.
     static QString emulatorFolder();
+    // The vector host's executable; empty when none is installed.
+    static QString hostProgram();
+    // Replaces the host's executable and its first arguments (tests of a host that goes
+    // wrong); an empty program restores it.
+    static void setHostCommand(const QString &program, const QStringList &arguments = {});
+    // How long a host has to end by itself once the player closed its input; then it is
+    // terminated, and killed a second later.
+    static constexpr int kHostGraceMs = 2000;
 
-    // Starts the web engine and has the emulator's page load and compile the emulator, with
-    // no movie, so that the first movie shows sooner. False (and nothing started) where no
-    // vector movie could play: as root or without the emulator.
+    // Starts the host and has the emulator's page load and compile the emulator, with no
+    // movie, so that the first movie shows sooner. False (and nothing started) where no
+    // vector movie could play: as root or without the emulator or the host.
     bool prepare();
 
     bool LoadMovie(int layer, const QString &name, const QByteArray &bytes) override;
@@ -66,45 +74,60 @@ public:
     void Play() override;
     void StopPlay() override;
 
-    // Whether the web engine has been started (by the first movie loaded).
-    bool engineStarted() const { return m_view != nullptr; }
-    // Whether the page with the emulator loaded (false while it loads or when the engine failed).
+    // Whether a host runs (started by prepare() or the first movie, until it ends).
+    bool engineStarted() const { return m_host != nullptr; }
+    // Whether the host's page with the emulator loaded.
     bool pageReady() const { return m_pageReady; }
     // Whether the loaded movie is in the emulator and answering (it shows then).
     bool movieShowing() const { return m_showing; }
-    // Bytes of movies the program still holds for the page; 0 once the emulator has read them.
+    // Bytes of movies still on their way to the emulator: in the pipe to the host, or held
+    // by the host; 0 once the emulator has read them.
     qsizetype heldMovieBytes() const;
     // Whether the stage says the movie is loading (from a load until its first frame).
     bool loadingShown() const;
-    // The web view, null before the engine starts (for tests and the benchmark).
-    QWebEngineView *view() const { return m_view; }
+    // The process id of the running host, 0 for none (tests and the benchmark).
+    qint64 hostProcessId() const;
+    // The host page's address as it last reported it (tests).
+    QUrl pageAddress() const { return m_pageAddress; }
+    // Runs `script` in the host's page and calls `answer` with its value (tests); nothing
+    // is called when the host ends first.
+    void evaluate(const QString &script, std::function<void(const QJsonValue &)> answer);
+    // Ends the host now (it is also ended when the player goes).
+    void endHost();
 
 signals:
     // The loaded movie started showing in the emulator.
     void movieShown();
     // A vector movie was refused because the program runs as root.
     void refusedUnderAdministrator();
+    // The host ended or broke off without being asked to; any movie is gone.
+    void hostLost();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void startEngine();
-    void run(const QString &script);
-    void poll();
-    void answered(const QVariant &state, quint64 generation);
+    bool startHost();
+    void send(char kind, QJsonObject values, const QList<QByteArray> &blocks = {});
+    void sendSettings();
+    void readReports();
+    void report(const vectorlink::Message &message);
+    void lost();
+    void forget();
     void showLoading(bool on);
 
-    QWebEngineProfile *m_profile = nullptr; // private, off the record; made with the engine
-    MovieSchemeHandler *m_handler = nullptr; // serves page, emulator and movies
-    QWebEngineView *m_view = nullptr;       // the page; made with the engine
+    QWidget *m_stage = nullptr;             // the native window the host's window shows in
     QLabel *m_loading = nullptr;            // "loading" over the stage until the first frame
-    bool m_pageReady = false;               // the page finished loading
-    QStringList m_waiting;                  // scripts to run once the page is ready
-    QTimer m_poll;                          // asks the page for the frame, 40 ms while a movie is loaded
+    QProcess *m_host = nullptr;             // the vector host, while it runs
+    vectorlink::Reader m_reports;           // frames of the host's reports
+    bool m_pageReady = false;               // the host's page finished loading
+    QUrl m_pageAddress;                     // the page's address as last reported
+    qsizetype m_hostHeld = 0;               // movie bytes the host last said it holds
     QElapsedTimer m_sinceCommand;           // since the last play or seek
-    quint64 m_generation = 0;               // counts commands and loads; older answers are stale
+    qint64 m_generation = 0;                // counts commands and loads; older states are stale
     int m_loads = 0;                        // movies loaded so far (each gets fresh addresses)
+    int m_evaluations = 0;                  // evaluations asked so far
+    QHash<int, std::function<void(const QJsonValue &)>> m_answers; // evaluations waiting, by id
     QString m_name;                         // Movie
     int m_totalFrames = -1;                 // TotalFrames, -1 with nothing loaded
     int m_frame = -1;                       // FrameNum as last known

@@ -179,7 +179,8 @@ void frmDongHua::cmdBoFang_Click()
     if (!item)
         return;
     const QString name = item->text();
-    if (name == txtDongHua->text()) {
+    // The loaded movie plays on; one the player lost (its vector host ended) is loaded again.
+    if (name == txtDongHua->text() && Flash->TotalFrames() >= 0) {
         Flash->Play();
         // The progress follows again after a stop.
         tmrJingDu.start();

@@ -1,9 +1,11 @@
 // The vector back end under Xvfb: the demo movie written by the SWF writer played in the
-// emulator; frame count, playing, seeking (checked on screen by the colour each stretch of
-// frames shows), stopping, and movies the emulator cannot play.
+// emulator of the vector host, whose window shows inside the player; frame count, playing,
+// seeking (checked on screen by the colour each stretch of frames shows), stopping, movies the
+// emulator cannot play, a host that dies, and the host's end with the player.
 
 #include "DemoMovie.h"
 #include "LoopbackServer.h"
+#include "ProcessTree.h"
 #include "UntrustedMovie.h"
 #include "TestFolder.h"
 #include "content/ProgramEnv.h"
@@ -19,11 +21,12 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTest>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 using korvana::extras::VectorPlayer;
 using korvana::test::TestFolder;
@@ -293,7 +296,7 @@ TEST_F(VectorBackEnd, AnUntrustedMovieReachesNothingRunsNoScriptAndStaysUnderThe
             GTEST_SKIP() << "the web engine did not start on this machine (its page never loaded)";
         FAIL() << "the page loaded but the movie never answered";
     }
-    const QUrl page = player->view()->url();
+    const QUrl page = player->pageAddress();
     EXPECT_EQ(page, QUrl(QStringLiteral("korvana-movie://player/player.html")));
     // The movie's first frame made every attempt; the movie plays on for a while so that
     // anything on its way arrives.
@@ -301,13 +304,14 @@ TEST_F(VectorBackEnd, AnUntrustedMovieReachesNothingRunsNoScriptAndStaysUnderThe
     EXPECT_TRUE(waitFor([this] { return player->FrameNum() >= 30; }, 10000)) << "frame " << player->FrameNum();
     QTest::qWait(1500);
     EXPECT_EQ(server.connections(), 0) << server.requests().join(QStringLiteral(", ")).toStdString();
-    EXPECT_EQ(player->view()->url(), page);
+    EXPECT_EQ(player->pageAddress(), page);
 
     // The courseware's script never ran in the page.
-    std::optional<QVariant> ran;
-    player->view()->page()->runJavaScript(QStringLiteral("window.%1 === true").arg(QString::fromLatin1(demo::kUntrustedMarker)),
-                                          [&ran](const QVariant &v) { ran = v; });
+    std::optional<QJsonValue> ran;
+    player->evaluate(QStringLiteral("window.%1 === true").arg(QString::fromLatin1(demo::kUntrustedMarker)),
+                     [&ran](const QJsonValue &v) { ran = v; });
     ASSERT_TRUE(waitFor([&] { return ran.has_value(); }, 5000));
+    EXPECT_TRUE(ran->isBool());
     EXPECT_FALSE(ran->toBool());
 
     // The same movie still answers through the wrapper: its frame is reported and set, and
@@ -348,6 +352,61 @@ TEST_F(VectorBackEnd, PlaysAMovieCompressedWithLzma)
     EXPECT_TRUE(waitFor([this] { return player->FrameNum() >= 25; }, 10000)) << "frame " << player->FrameNum();
 }
 
+TEST_F(VectorBackEnd, AHostThatDiesMidMovieLeavesNoMovieAndTheNextMovieStartsAFreshOne)
+{
+    LOAD_DEMO_OR_SKIP();
+    player->Play();
+    ASSERT_TRUE(waitFor([this] { return player->FrameNum() >= 5; }, 10000)) << "frame " << player->FrameNum();
+    QSignalSpy lost(player, &VectorPlayer::hostLost);
+    const qint64 first = player->hostProcessId();
+    ASSERT_GT(first, 0);
+    ::kill(static_cast<pid_t>(first), SIGKILL);
+    ASSERT_TRUE(waitFor([&] { return lost.count() > 0; }, 5000));
+    EXPECT_EQ(lost.count(), 1);
+    EXPECT_FALSE(player->engineStarted());
+    EXPECT_EQ(player->TotalFrames(), -1);
+    EXPECT_EQ(player->FrameNum(), -1);
+    EXPECT_EQ(player->Movie(), QString());
+    EXPECT_FALSE(player->Playing());
+    EXPECT_FALSE(player->loadingShown());
+    // Commands with no movie are taken and change nothing.
+    player->Play();
+    player->setFrameNum(40);
+    player->StopPlay();
+    EXPECT_EQ(player->FrameNum(), -1);
+
+    ASSERT_TRUE(player->LoadMovie(0, QStringLiteral("again"), demo::demoMovie()));
+    EXPECT_NE(player->hostProcessId(), first);
+    ASSERT_TRUE(waitFor([this] { return player->movieShowing(); }, kStartMs));
+    player->setFrameNum(50);
+    EXPECT_TRUE(waitFor([this] { return near(shownColour(), demo::demoMovieColour(50)); }, 5000)) << shownColour().name().toStdString();
+}
+
+TEST_F(VectorBackEnd, TheHostAndEveryProcessOfItsEngineEndWithThePlayerAndTheProgramNeverLoadsTheEngine)
+{
+    LOAD_DEMO_OR_SKIP();
+    player->Play();
+    ASSERT_TRUE(waitFor([this] { return player->FrameNum() >= 5; }, 10000));
+    const QList<korvana::test::ProcessId> engine = korvana::test::processFamily(player->hostProcessId());
+    // The host and the engine's own processes (at least its zygote and the page's renderer).
+    EXPECT_GE(engine.size(), 3);
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(maps.readAll().contains("WebEngine")) << "the program mapped Qt WebEngine";
+
+    QElapsedTimer clock;
+    clock.start();
+    delete player;
+    player = nullptr;
+    const auto anyAlive = [&] {
+        return std::any_of(engine.begin(), engine.end(), [](const korvana::test::ProcessId &p) { return korvana::test::processAlive(p); });
+    };
+    // The host's grace, its terminate and kill a second apart, and the kernel's reaping.
+    EXPECT_TRUE(waitFor([&] { return !anyAlive(); }, VectorPlayer::kHostGraceMs + 2000));
+    std::printf("the engine's %lld processes ended %lld ms after the player went\n", static_cast<long long>(engine.size()),
+                static_cast<long long>(clock.elapsed()));
+}
+
 } // namespace
 
 TEST(VectorAnimationWindow, StartsTheVectorEngineAsItOpensWithAnimationsAndNotWithout)
@@ -375,15 +434,60 @@ TEST(VectorAnimationWindow, StartsTheVectorEngineAsItOpensWithAnimationsAndNotWi
         ASSERT_NE(animation, nullptr);
         const VectorPlayer *vector = animation->vector();
         EXPECT_EQ(vector != nullptr && vector->engineStarted(), r.withAnimation);
+        QList<korvana::test::ProcessId> engine;
         if (vector) {
             EXPECT_FALSE(vector->loadingShown()) << "nothing is loading before 播放";
-            // The engine's view joins a window already on screen: the window stays the one
+            // The engine's processes come up while the page loads.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return vector->pageReady() || !vector->engineStarted(); }, kStartMs));
+            engine = korvana::test::processFamily(vector->hostProcessId());
+            EXPECT_GE(engine.size(), 3);
+            // The host's window joins a window already on screen: the window stays the one
             // the window manager placed, not a new native window put anywhere.
-            EXPECT_TRUE(QTest::qWaitFor([&] { return vector->pageReady(); }, 30000));
             EXPECT_EQ(window->winId(), shownAs);
         }
         window->close();
         EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 5000));
+        // Closing the window ends the host and every process of its engine.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return std::none_of(engine.begin(), engine.end(), [](const auto &p) { return korvana::test::processAlive(p); }); },
+            VectorPlayer::kHostGraceMs + 2000));
         korvana::setProgramFolder({});
     }
+}
+
+TEST(VectorAnimationWindow, GoesOnWhenTheVectorHostDiesAndPlaysTheMovieAgainOnPlay)
+{
+    TestFolder work;
+    QDir(work.path()).mkpath(QStringLiteral("donghua"));
+    QFile sealed(work.file(QStringLiteral("donghua/colours")));
+    ASSERT_TRUE(sealed.open(QIODevice::WriteOnly));
+    sealed.write(mdlDesA::CipherProtectedBytes(demo::demoMovie(), mdlDesA::AnimationKeyHex(), 1, mdlDesA::kAnimationSizeFactor));
+    sealed.close();
+    korvana::setProgramFolder(work.path());
+    QPointer<frmDongHua> window = new frmDongHua;
+    window->resize(1024, 640);
+    window->show();
+    const auto *animation = qobject_cast<korvana::extras::AnimationPlayer *>(window->Flash);
+    ASSERT_NE(animation, nullptr);
+    const auto shown = [&] { return animation->vector() && animation->vector()->movieShowing(); };
+
+    window->cmdBoFang_Click();
+    ASSERT_TRUE(QTest::qWaitFor(shown, kStartMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->Flash->FrameNum() >= 5; }, 10000));
+    ::kill(static_cast<pid_t>(animation->vector()->hostProcessId()), SIGKILL);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !animation->vector()->engineStarted(); }, 5000));
+    EXPECT_EQ(window->Flash->TotalFrames(), -1);
+    EXPECT_FALSE(window->Flash->Playing());
+    QTest::qWait(300);
+    EXPECT_FALSE(window->tmrJingDu.isActive()) << "the progress follows a movie that is gone";
+
+    // The same choice again: the movie is loaded again, in a fresh host, and plays.
+    window->cmdBoFang_Click();
+    EXPECT_TRUE(animation->vector()->engineStarted());
+    ASSERT_TRUE(QTest::qWaitFor(shown, kStartMs));
+    EXPECT_EQ(window->Flash->TotalFrames(), demo::kDemoMovieFrames);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->Flash->FrameNum() >= 5; }, 10000)) << "frame " << window->Flash->FrameNum();
+    window->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 5000));
+    korvana::setProgramFolder({});
 }

@@ -1,5 +1,5 @@
-// The main of the vector player tests: the player's URL scheme and engine settings come
-// before the application, as in the program.
+// The main of the vector player tests: the player's application settings come before the
+// application, as in the program.
 #include "extras/VectorPlayer.h"
 
 #include <QApplication>

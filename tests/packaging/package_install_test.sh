@@ -50,7 +50,7 @@ trap cleanup EXIT
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" >"$out/install.log" 2>&1 || { cat "$out/install.log"; fail "apt-get install"; }
 dpkg-query -L korvana | sort >"$out/package-files.txt"
 for path in /usr/bin/korvana /usr/bin/korvana-book /usr/bin/korvana-studio /usr/lib/korvana/KorvanaMain \
-            /usr/lib/korvana/korvana-studio /usr/lib/korvana/ruffle \
+            /usr/lib/korvana/korvana-studio /usr/lib/korvana/korvana-vector /usr/lib/korvana/ruffle \
             /usr/share/korvana/books/demo/korvana.dat /usr/share/applications/org.korvana.Korvana.desktop \
             /usr/share/metainfo/org.korvana.Korvana.metainfo.xml /usr/share/icons/hicolor/scalable/apps/korvana.svg \
             /usr/share/icons/hicolor/256x256/apps/korvana.png /usr/share/man/man1/korvana.1.gz \

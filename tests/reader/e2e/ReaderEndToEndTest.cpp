@@ -10,6 +10,7 @@
 #include "DemoMovie.h"
 #include "DesktopDriver.h"
 #include "LoopbackServer.h"
+#include "ProcessTree.h"
 #include "UntrustedMovie.h"
 #include "content/ProgramEnv.h"
 #include "content/mdlDesA.h"
@@ -28,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -352,8 +354,22 @@ TEST_F(ReaderEndToEnd, PupilPlaysTheCoursewareVectorMovieAndReturns)
         return later > first;
     }, 15000, 300)) << "the movie did not move on from stretch " << first;
     std::cout << "vector movie showed stretch " << first << ", then " << later << "\n";
+    // The web engine runs in the program's vector host, never in the program itself.
+    const qint64 program = m_reader.processId();
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(program));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(maps.readAll().contains("WebEngine")) << "the program mapped Qt WebEngine";
+    QList<ProcessId> engine;
+    for (const ProcessId &p : processFamily(program)) {
+        if (processName(p.pid) == QLatin1String("korvana-vector"))
+            engine += processFamily(p.pid);
+    }
+    EXPECT_GE(engine.size(), 3) << "no vector host with its engine's processes below the program";
 
     returnToReader(place);
+    // Within 10 s of 返回 nothing of the engine runs any more.
+    EXPECT_TRUE(waitUntil([&] { return std::none_of(engine.begin(), engine.end(), processAlive); }, 10000))
+        << "the engine's processes stayed after the animation window closed";
     // No deciphered movie in the program's temporary folder.
     const QDir tmp(QDir(m_run.workPath()).filePath(QStringLiteral("tmp")));
     for (const QString &name : tmp.entryList(QDir::Files | QDir::Hidden)) {
