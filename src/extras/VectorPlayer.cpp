@@ -1,5 +1,6 @@
 #include "extras/VectorPlayer.h"
 
+#include "extras/BuildTreePaths.h"
 #include "extras/FlashWrapper.h"
 
 #include <QApplication>
@@ -82,13 +83,11 @@ QString VectorPlayer::emulatorFolder()
 {
     const QStringList candidates = {
         QCoreApplication::applicationDirPath() + QStringLiteral("/ruffle"),
-#ifdef KORVANA_RUFFLE_BUILD_FOLDER
         // Programs run from the build tree (tests, benchmarks) use the build's copy.
-        QStringLiteral(KORVANA_RUFFLE_BUILD_FOLDER),
-#endif
+        buildtree::emulatorFolder(),
     };
     for (const QString &folder : candidates) {
-        if (QFileInfo::exists(folder + QStringLiteral("/ruffle.js")))
+        if (!folder.isEmpty() && QFileInfo::exists(folder + QStringLiteral("/ruffle.js")))
             return folder;
     }
     return {};
@@ -100,10 +99,8 @@ QString VectorPlayer::hostProgram()
         return hostCommand().program;
     return firstExecutable({
         QCoreApplication::applicationDirPath() + QStringLiteral("/korvana-vector"),
-#ifdef KORVANA_VECTOR_HOST_BUILD_PATH
         // Programs run from the build tree (tests, benchmarks) use the build's host.
-        QStringLiteral(KORVANA_VECTOR_HOST_BUILD_PATH),
-#endif
+        buildtree::hostProgram(),
     });
 }
 
