@@ -33,13 +33,13 @@
 #include "extras/VectorPlayer.h"
 #include "extras/VideoPlayer.h"
 #include "DemoMovie.h"
+#include "ProcessTree.h"
 #include "extras/frmDongHua.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QHash>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
@@ -179,43 +179,6 @@ void BM_PlayToFirstFrame(benchmark::State &state)
 }
 BENCHMARK(BM_PlayToFirstFrame)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// Resident kilobytes of `pid` (VmRSS), 0 when unreadable.
-qint64 residentKb(const QString &pid)
-{
-    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return 0;
-}
-
-// VmRSS of this process and all its descendants (the web engine's processes), megabytes.
-double familyResidentMb()
-{
-    QHash<QString, QStringList> children;
-    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!f.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray stat = f.readAll();
-        // The parent is the second field after the command's closing parenthesis.
-        const QList<QByteArray> after = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-        if (after.size() > 1)
-            children[QString::fromLatin1(after.at(1))] << pid;
-    }
-    qint64 kb = 0;
-    QStringList todo{QString::number(QCoreApplication::applicationPid())};
-    while (!todo.isEmpty()) {
-        const QString pid = todo.takeLast();
-        kb += residentKb(pid);
-        todo += children.value(pid);
-    }
-    return static_cast<double>(kb) / 1024.0;
-}
-
 void BM_VectorPlayToFirstFrame(benchmark::State &state)
 {
     const QByteArray movie = korvana::demo::demoMovie(2 * mdlDesA::kRegionUnit * mdlDesA::kAnimationSizeFactor + 1);
@@ -228,7 +191,7 @@ void BM_VectorPlayToFirstFrame(benchmark::State &state)
     sealed.write(mdlDesA::CipherProtectedBytes(movie, mdlDesA::AnimationKeyHex(), 1, mdlDesA::kAnimationSizeFactor));
     sealed.close();
     korvana::setProgramFolder(folder().filePath(QStringLiteral("vector")));
-    const double before = familyResidentMb();
+    const double before = korvana::test::familyResidentMb(QCoreApplication::applicationPid());
     frmDongHua window;
     window.resize(1024, 640);
     window.show();
@@ -266,7 +229,7 @@ void BM_VectorPlayToFirstFrame(benchmark::State &state)
         state.SetIterationTime(seconds);
         if (rss == 0) {
             QTest::qWait(1000);
-            rss = familyResidentMb();
+            rss = korvana::test::familyResidentMb(QCoreApplication::applicationPid());
         }
     }
     if (failed)

@@ -25,6 +25,7 @@
 // Printed: every run, then the median of each figure per case.
 
 #include "DemoMovie.h"
+#include "ProcessTree.h"
 #include "content/ProgramEnv.h"
 #include "content/mdlDesA.h"
 #include "extras/AnimationPlayer.h"
@@ -35,7 +36,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QHash>
 #include <QListWidget>
 #include <QPointer>
 #include <QProcess>
@@ -51,19 +51,6 @@ namespace {
 
 constexpr int kGiveUpMs = 60000;
 
-// Resident kilobytes of `pid` (VmRSS), 0 when unreadable.
-qint64 residentKb(const QString &pid)
-{
-    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return 0;
-}
-
 struct Family
 {
     double residentMb = 0; // VmRSS of this process and its descendants
@@ -72,30 +59,8 @@ struct Family
 
 Family family()
 {
-    QHash<QString, QStringList> children;
-    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!f.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray stat = f.readAll();
-        // The parent is the second field after the command's closing parenthesis.
-        const QList<QByteArray> after = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-        if (after.size() > 1)
-            children[QString::fromLatin1(after.at(1))] << pid;
-    }
-    Family result;
-    qint64 kb = 0;
-    const QString self = QString::number(QCoreApplication::applicationPid());
-    QStringList todo{self};
-    while (!todo.isEmpty()) {
-        const QString pid = todo.takeLast();
-        kb += residentKb(pid);
-        if (pid != self)
-            ++result.descendants;
-        todo += children.value(pid);
-    }
-    result.residentMb = static_cast<double>(kb) / 1024.0;
-    return result;
+    const qint64 self = QCoreApplication::applicationPid();
+    return {korvana::test::familyResidentMb(self), static_cast<int>(korvana::test::processFamily(self).size()) - 1};
 }
 
 korvana::extras::VectorPlayer *vectorOf(frmDongHua &window)
