@@ -1,5 +1,6 @@
 // The deciphering file system is read as SQLite reads it (through its registered methods)
 // and compared with the deciphered copy the whole-file path writes.
+#include "BookFixture.h"
 #include "content/CipheredFileVfs.h"
 #include "content/mdlDesA.h"
 
@@ -31,12 +32,6 @@ QByteArray readAll(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
 }
 
 // One file opened through the file system's own methods, as SQLite opens a main database.
@@ -111,7 +106,7 @@ TEST(CipheredFileVfs, ReadsEveryRangeAsTheDecipheredCopyHoldsIt)
         SCOPED_TRACE(k.name);
         const QString sealed = dir.filePath(QStringLiteral("sealed"));
         const QString copy = dir.filePath(QStringLiteral("copy"));
-        ASSERT_TRUE(writeFile(sealed, randomBytes(k.size, static_cast<quint32>(k.size))));
+        ASSERT_TRUE(korvana::test::writeFile(sealed, randomBytes(k.size, static_cast<quint32>(k.size))));
         QFile::remove(copy);
         mdlDesA::CipherFile(sealed, keyHex, 0, k.factor, copy);
         const QByteArray deciphered = readAll(copy);
@@ -167,7 +162,7 @@ TEST(CipheredFileVfs, AShrunkFileGivesAnIoErrorAndNothingIsWritten)
     const QString sealed = dir.filePath(QStringLiteral("sealed"));
     const QString copy = dir.filePath(QStringLiteral("copy"));
     const qint64 size = 1'000'000; // regions [0, 160000) and [839999, 999999)
-    ASSERT_TRUE(writeFile(sealed, randomBytes(size, 3)));
+    ASSERT_TRUE(korvana::test::writeFile(sealed, randomBytes(size, 3)));
     mdlDesA::CipherFile(sealed, keyHex, 0, 1, copy);
     const QByteArray deciphered = readAll(copy);
 
