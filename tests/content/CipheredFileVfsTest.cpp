@@ -7,7 +7,6 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <QFile>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -17,16 +16,6 @@
 using korvana::CipheredFileVfs;
 
 namespace {
-
-QByteArray randomBytes(qint64 n, quint32 seed)
-{
-    QByteArray b(n, '\0');
-    QRandomGenerator rng(seed);
-    rng.fillRange(reinterpret_cast<quint32 *>(b.data()), n / 4);
-    for (qint64 i = n / 4 * 4; i < n; ++i)
-        b[i] = static_cast<char>(rng.generate());
-    return b;
-}
 
 QByteArray readAll(const QString &path)
 {
@@ -106,7 +95,7 @@ TEST(CipheredFileVfs, ReadsEveryRangeAsTheDecipheredCopyHoldsIt)
         SCOPED_TRACE(k.name);
         const QString sealed = dir.filePath(QStringLiteral("sealed"));
         const QString copy = dir.filePath(QStringLiteral("copy"));
-        ASSERT_TRUE(korvana::test::writeFile(sealed, randomBytes(k.size, static_cast<quint32>(k.size))));
+        ASSERT_TRUE(korvana::test::writeFile(sealed, korvana::test::randomBytes(k.size, static_cast<quint32>(k.size))));
         QFile::remove(copy);
         mdlDesA::CipherFile(sealed, keyHex, 0, k.factor, copy);
         const QByteArray deciphered = readAll(copy);
@@ -162,7 +151,7 @@ TEST(CipheredFileVfs, AShrunkFileGivesAnIoErrorAndNothingIsWritten)
     const QString sealed = dir.filePath(QStringLiteral("sealed"));
     const QString copy = dir.filePath(QStringLiteral("copy"));
     const qint64 size = 1'000'000; // regions [0, 160000) and [839999, 999999)
-    ASSERT_TRUE(korvana::test::writeFile(sealed, randomBytes(size, 3)));
+    ASSERT_TRUE(korvana::test::writeFile(sealed, korvana::test::randomBytes(size, 3)));
     mdlDesA::CipherFile(sealed, keyHex, 0, 1, copy);
     const QByteArray deciphered = readAll(copy);
 

@@ -1,12 +1,12 @@
 // Protected files are checked against the layout written out here with OpenSSL directly,
 // not against the program's own region arithmetic.
+#include "BookFixture.h"
 #include "content/FileBinText.h"
 #include "content/TempFile.h"
 #include "content/mdlDesA.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -15,16 +15,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray randomBytes(qint64 n, quint32 seed)
-{
-    QByteArray b(n, '\0');
-    QRandomGenerator rng(seed);
-    rng.fillRange(reinterpret_cast<quint32 *>(b.data()), n / 4);
-    for (qint64 i = n / 4 * 4; i < n; ++i)
-        b[i] = static_cast<char>(rng.generate());
-    return b;
-}
 
 // AES-128-ECB over whole blocks, straight from OpenSSL.
 QByteArray aesEcb(const QByteArray &key16, const QByteArray &data)
@@ -93,7 +83,7 @@ TEST(CipherFile, LayoutOfProtectedFilesAndRoundTrip)
     const QString keyHex = mdlDesA::BytesToHex(keyText);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const QByteArray plain = randomBytes(c.size, static_cast<quint32>(c.size));
+        const QByteArray plain = korvana::test::randomBytes(c.size, static_cast<quint32>(c.size));
         const QString plainPath = dir.filePath(QStringLiteral("plain"));
         const QString sealedPath = dir.filePath(QStringLiteral("sealed"));
         const QString backPath = dir.filePath(QStringLiteral("back"));

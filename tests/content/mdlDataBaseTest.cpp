@@ -435,13 +435,6 @@ std::vector<QVariantList> rowsOf(RecordSet &set)
     return rows;
 }
 
-QByteArray randomBytes(qsizetype n, quint32 seed)
-{
-    QByteArray b(n, '\0');
-    QRandomGenerator(seed).fillRange(reinterpret_cast<quint32 *>(b.data()), n / 4);
-    return b;
-}
-
 QByteArray fileBytes(const QString &path)
 {
     QFile f(path);

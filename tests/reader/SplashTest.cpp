@@ -16,7 +16,6 @@
 #include <QLabel>
 #include <QLockFile>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QThread>
@@ -75,10 +74,7 @@ protected:
     }
     void writeNoise(qint64 size)
     {
-        QByteArray b(size, '\0');
-        QRandomGenerator rng(7);
-        rng.fillRange(reinterpret_cast<quint32 *>(b.data()), size / 4);
-        ASSERT_TRUE(korvana::test::writeFile(folder.file(QStringLiteral("korvana.dat")), b));
+        ASSERT_TRUE(korvana::test::writeFile(folder.file(QStringLiteral("korvana.dat")), korvana::test::randomBytes(size, 7)));
     }
     QStringList leftovers() const
     {

@@ -5,6 +5,7 @@
 #include "content/SqlCipherDb.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 
 namespace korvana::test {
 
@@ -62,6 +63,16 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+QByteArray randomBytes(qint64 n, quint32 seed)
+{
+    QByteArray b(n, '\0');
+    QRandomGenerator rng(seed);
+    rng.fillRange(reinterpret_cast<quint32 *>(b.data()), n / 4);
+    for (qint64 i = n / 4 * 4; i < n; ++i)
+        b[i] = static_cast<char>(rng.generate());
+    return b;
 }
 
 } // namespace korvana::test

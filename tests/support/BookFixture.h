@@ -60,4 +60,7 @@ bool writeCorrections(const QString &path, const std::vector<CorrectionRow> &row
 // A file of the given bytes.
 bool writeFile(const QString &path, const QByteArray &bytes);
 
+// n bytes of noise, the same for the same seed.
+QByteArray randomBytes(qint64 n, quint32 seed);
+
 } // namespace korvana::test
