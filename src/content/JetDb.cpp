@@ -1,10 +1,11 @@
 #include "content/JetDb.h"
 
+#include "content/JetFileCheck.h"
+#include "content/JetLayout.h"
+
 #include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -15,42 +16,9 @@ extern "C" {
 
 namespace korvana {
 
+using namespace jet;
+
 namespace {
-
-constexpr int kPageSize = 4096;
-constexpr int kRowCountOffset = 0x0C;   // data pages: number of rows, then their offsets
-constexpr int kRowOffsetMask = 0x1FFF;  // an offset's low bits; the high bits flag the row
-constexpr int kDeletedRow = 0x8000;
-constexpr int kOverflowRow = 0x4000;
-constexpr int kLongValueHeader = 12;    // memo and long binary fields: length, flags, pointer
-
-quint32 get16(const unsigned char *p)
-{
-    return p[0] | (p[1] << 8);
-}
-
-quint32 get32(const unsigned char *p)
-{
-    return get16(p) | (get16(p + 2) << 16);
-}
-
-// RC4, which hides the password area of the first page.
-void rc4(const unsigned char *key, int keyLength, unsigned char *data, int length)
-{
-    std::array<unsigned char, 256> s{};
-    for (int i = 0; i < 256; ++i)
-        s[i] = static_cast<unsigned char>(i);
-    for (int i = 0, j = 0; i < 256; ++i) {
-        j = (j + s[i] + key[i % keyLength]) & 0xFF;
-        std::swap(s[i], s[j]);
-    }
-    for (int n = 0, i = 0, j = 0; n < length; ++n) {
-        i = (i + 1) & 0xFF;
-        j = (j + s[i]) & 0xFF;
-        std::swap(s[i], s[j]);
-        data[n] ^= s[(s[i] + s[j]) & 0xFF];
-    }
-}
 
 // A text as a row stores it: compressed Unicode (0xFF 0xFE, then single bytes, a zero byte
 // switching to and from two-byte runs) or two bytes per character.
@@ -132,51 +100,6 @@ QString kindName(JetFieldKind kind)
     return {};
 }
 
-// Page n of the file, deciphered with RC4 under the database key when the pages are
-// enciphered; empty when the file has no such page.
-QByteArray readPage(QFile &file, quint32 n, quint32 databaseKey)
-{
-    if (!file.seek(static_cast<qint64>(n) * kPageSize))
-        return {};
-    QByteArray page = file.read(kPageSize);
-    if (page.size() != kPageSize)
-        return {};
-    if (n != 0 && databaseKey != 0) {
-        const quint32 k = databaseKey ^ n;
-        const unsigned char key[4] = {static_cast<unsigned char>(k), static_cast<unsigned char>(k >> 8),
-                                      static_cast<unsigned char>(k >> 16), static_cast<unsigned char>(k >> 24)};
-        rc4(key, 4, reinterpret_cast<unsigned char *>(page.data()), kPageSize);
-    }
-    return page;
-}
-
-// Whether a usage map (a type byte, then a first page and a bitmap, or page pointers) is one
-// the library walks without reading past it: a map of type 0 needs its first page.
-bool usageMapWalkable(const unsigned char *map, size_t size)
-{
-    return size >= 1 && (map[0] != 0 || size >= 5);
-}
-
-// The same check for the usage map of the table defined on page `definition`, read straight
-// from the file, before the library walks it (it does so for the catalogue as it opens).
-bool usageMapWalkable(QFile &file, quint32 definition, quint32 databaseKey)
-{
-    const QByteArray tdef = readPage(file, definition, databaseKey);
-    if (tdef.isEmpty() || tdef[0] != 0x02)
-        return false;
-    const quint32 pointer = get32(reinterpret_cast<const unsigned char *>(tdef.constData()) + 55);
-    const QByteArray holder = readPage(file, pointer >> 8, databaseKey);
-    if (holder.isEmpty())
-        return false;
-    const auto *p = reinterpret_cast<const unsigned char *>(holder.constData());
-    const int row = static_cast<int>(pointer & 0xFF);
-    if (row >= static_cast<int>(get16(p + kRowCountOffset)) || kRowCountOffset + 2 + 2 * (row + 1) > kPageSize)
-        return false;
-    const int start = static_cast<int>(get16(p + kRowCountOffset + 2 + 2 * row) & kRowOffsetMask);
-    const int end = row == 0 ? kPageSize : static_cast<int>(get16(p + kRowCountOffset + 2 * row) & kRowOffsetMask);
-    return start < end && end <= kPageSize && usageMapWalkable(p + start, static_cast<size_t>(end - start));
-}
-
 struct TableCloser
 {
     void operator()(MdbTableDef *t) const { mdb_free_tabledef(t); }
@@ -249,57 +172,14 @@ bool JetDb::open(const QString &path, const QString &password)
 {
     close();
     m_error.clear();
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        m_error = f.errorString();
+    // The file's own checks first: mdbtools checks neither the password nor the maps it walks.
+    JetFileCheck file;
+    if (!file.check(path, password)) {
+        m_error = file.error();
         return false;
     }
-    QByteArray header = f.read(kPageSize);
-    const qint64 size = f.size();
-    f.close();
-    m_fileSize = size;
-    const DatabaseKind kind = databaseKindOf(header);
-    if (kind != DatabaseKind::Jet4) {
-        m_error = QStringLiteral("the file is %1, not a Jet 4.0 database").arg(describeKind(kind));
-        return false;
-    }
-    // Every page is whole, and the catalogue's page is there.
-    if (header.size() < kPageSize || size % kPageSize != 0 || size < 4 * kPageSize) {
-        m_error = QStringLiteral("the Jet database is cut short (%1 bytes, not whole pages)").arg(size);
-        return false;
-    }
-    // The password area of the first page is hidden by RC4 under a fixed key, and the
-    // password itself further masked by the whole days of the creation date.
-    auto *h = reinterpret_cast<unsigned char *>(header.data());
-    const unsigned char headerKey[4] = {0xC7, 0xDA, 0x39, 0x6B};
-    rc4(headerKey, 4, h + 0x18, 128);
-    double created = 0;
-    std::memcpy(&created, h + 0x72, 8);
-    const quint32 mask = std::isfinite(created) && std::fabs(created) < 2e9
-                             ? static_cast<quint32>(static_cast<qint32>(created))
-                             : 0;
-    QString stored;
-    for (int i = 0; i < 40; i += 2) {
-        const quint32 lo = h[0x42 + i] ^ ((mask >> (8 * (i % 4))) & 0xFF);
-        const quint32 hi = h[0x42 + i + 1] ^ ((mask >> (8 * ((i + 1) % 4))) & 0xFF);
-        const char16_t c = static_cast<char16_t>(lo | (hi << 8));
-        if (c == 0)
-            break;
-        stored.append(QChar(c));
-    }
-    if (!stored.isEmpty() && stored != password) {
-        m_error = QStringLiteral("the Jet database has another database password");
-        return false;
-    }
-    m_encrypted = get32(h + 0x3E) != 0;
-    {
-        QFile pages(path);
-        if (!pages.open(QIODevice::ReadOnly) || !usageMapWalkable(pages, 2, get32(h + 0x3E))) {
-            m_error = QStringLiteral("the catalogue of the Jet database is damaged");
-            return false;
-        }
-    }
-
+    m_fileSize = file.size();
+    m_encrypted = file.encrypted();
     auto handle = std::make_unique<Handle>();
     handle->mdb = mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS);
     if (!handle->mdb || handle->mdb->f->jet_version != MDB_VER_JET4) {
