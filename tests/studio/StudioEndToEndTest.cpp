@@ -198,11 +198,8 @@ TEST_F(StudioEndToEnd, ScansAndARecordingBecomeABookWhoseSentencesPlayTheirStret
         const Sound expected = soundOf(aligned.at(0).toObject());
         const DeviceOutput studioDevice(m_run.audioPath());
         keys(QStringLiteral("space"));
-        std::optional<SoundMatch> match;
-        ASSERT_TRUE(waitUntil([&] {
-            match = matchFirstSound(studioDevice.levels(0, studioDevice.frames()), 0, expected);
-            return match.has_value();
-        }, 30000)) << "Space played nothing that could be compared";
+        const std::optional<SoundMatch> match = awaitSound(studioDevice, 0, expected, 30000);
+        ASSERT_TRUE(match) << "Space played nothing that could be compared";
         std::cout << "studio: heard " << match->seconds() << " s of " << expected.seconds() << " s, loudness correlation "
                   << match->likeness << "\n";
         EXPECT_NEAR(match->seconds(), expected.seconds(), 0.05);
@@ -259,11 +256,8 @@ TEST_F(StudioEndToEnd, ScansAndARecordingBecomeABookWhoseSentencesPlayTheirStret
     QThread::msleep(500);
     const qint64 beforeClick = device.frames();
     xdotool({QStringLiteral("click"), QStringLiteral("1")});
-    std::optional<SoundMatch> match;
-    ASSERT_TRUE(waitUntil([&] {
-        match = matchFirstSound(device.levels(beforeClick, device.frames()), 0, expected);
-        return match.has_value();
-    }, 30000)) << "the click played nothing that could be compared";
+    const std::optional<SoundMatch> match = awaitSound(device, beforeClick, expected, 30000);
+    ASSERT_TRUE(match) << "the click played nothing that could be compared";
     std::cout << "heard " << match->seconds() << " s of " << expected.seconds() << " s, loudness correlation "
               << match->likeness << "\n";
     screenshot(shots, QStringLiteral("reader-on-built-book.png"));

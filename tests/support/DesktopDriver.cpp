@@ -255,6 +255,14 @@ std::optional<SoundMatch> matchFirstSound(const std::vector<float> &heard, qint6
     return m;
 }
 
+std::optional<SoundMatch> awaitSound(const DeviceOutput &device, qint64 from, const Sound &expected, int timeoutMs)
+{
+    std::optional<SoundMatch> match;
+    waitUntil([&] { return (match = matchFirstSound(device.levels(from, device.frames()), 0, expected)).has_value(); },
+              timeoutMs);
+    return match;
+}
+
 qint64 pastMatch(const SoundMatch &match, const Sound &expected)
 {
     return match.onset + static_cast<qint64>(std::llround(expected.seconds() * kDeviceRate)) + kDeviceRate / 20;

@@ -111,6 +111,9 @@ struct SoundMatch
 // over the expected length and a little more (the resampler's and the decoder's smear).
 // Nothing while `heard` does not yet reach that far past the onset, or holds no sound.
 std::optional<SoundMatch> matchFirstSound(const std::vector<float> &heard, qint64 from, const Sound &expected);
+// Waits up to timeoutMs for the first sound `device` plays from its frame `from` on to be
+// compared with `expected` (matchFirstSound); nothing when none could be by then.
+std::optional<SoundMatch> awaitSound(const DeviceOutput &device, qint64 from, const Sound &expected, int timeoutMs);
 // The index just past a matched sound, where the next sound may start.
 qint64 pastMatch(const SoundMatch &match, const Sound &expected);
 

@@ -156,11 +156,8 @@ TEST_F(JetBookEndToEnd, AJetBookAndJetCorrectionsFromTheWindowsProgramCarryOn)
     // A click plays the sentence's stretch from the Jet book's unit audio.
     ASSERT_FALSE(device.firstSound(beforeClick)) << "sound before the click";
     xdotool({QStringLiteral("click"), QStringLiteral("1")});
-    std::optional<SoundMatch> match;
-    ASSERT_TRUE(waitUntil([&] {
-        match = matchFirstSound(device.levels(beforeClick, device.frames()), 0, expected);
-        return match.has_value();
-    }, 30000)) << "the click played nothing that could be compared";
+    const std::optional<SoundMatch> match = awaitSound(device, beforeClick, expected, 30000);
+    ASSERT_TRUE(match) << "the click played nothing that could be compared";
     std::cout << "heard " << match->seconds() << " s of " << expected.seconds() << " s, loudness correlation "
               << match->likeness << "\n";
     EXPECT_NEAR(match->seconds(), expected.seconds(), 0.05);
