@@ -63,6 +63,17 @@ protected:
         return shot.isNull() ? QColor() : shot.pixelColor(0, 0);
     }
 
+    // After a seek to `frame`: the stage shows that frame's colour, and the player still
+    // reports the frame once the emulator has settled.
+    void expectShowsFrame(int frame)
+    {
+        SCOPED_TRACE(frame);
+        EXPECT_TRUE(waitFor([&] { return near(shownColour(), demo::demoMovieColour(frame)); }, 5000))
+            << "shown " << shownColour().name().toStdString() << ", frame's " << demo::demoMovieColour(frame).name().toStdString();
+        QTest::qWait(200);
+        EXPECT_EQ(player->FrameNum(), frame);
+    }
+
     bool waitFor(const std::function<bool()> &done, int ms)
     {
         QElapsedTimer clock;
@@ -130,13 +141,10 @@ TEST_F(VectorBackEnd, ReportsItsFramesPlaysSeeksToAFrameShownOnScreenAndStops)
 
     // Seeks while stopped: the frame asked for is reported at once and shows on screen.
     for (const int frame : {50, 95, 5, 99}) {
-        SCOPED_TRACE(frame);
         player->setFrameNum(frame);
-        EXPECT_EQ(player->FrameNum(), frame);
-        EXPECT_TRUE(waitFor([&] { return near(shownColour(), demo::demoMovieColour(frame)); }, 5000))
-            << "shown " << shownColour().name().toStdString() << ", frame's " << demo::demoMovieColour(frame).name().toStdString();
-        QTest::qWait(200);
-        EXPECT_EQ(player->FrameNum(), frame);
+        // Reported at once, before the emulator has moved.
+        EXPECT_EQ(player->FrameNum(), frame) << "frame " << frame;
+        expectShowsFrame(frame);
         EXPECT_FALSE(player->Playing());
     }
 }
@@ -318,12 +326,8 @@ TEST_F(VectorBackEnd, AnUntrustedMovieReachesNothingRunsNoScriptAndStaysUnderThe
     // the stage shows the frame asked for (nothing else covers it).
     player->StopPlay();
     for (const int frame : {50, 5}) {
-        SCOPED_TRACE(frame);
         player->setFrameNum(frame);
-        EXPECT_TRUE(waitFor([&] { return near(shownColour(), demo::demoMovieColour(frame)); }, 5000))
-            << "shown " << shownColour().name().toStdString();
-        QTest::qWait(200);
-        EXPECT_EQ(player->FrameNum(), frame);
+        expectShowsFrame(frame);
     }
     EXPECT_EQ(server.connections(), 0) << server.requests().join(QStringLiteral(", ")).toStdString();
 }
@@ -341,12 +345,8 @@ TEST_F(VectorBackEnd, PlaysAMovieCompressedWithLzma)
     }
     EXPECT_EQ(player->TotalFrames(), demo::kDemoMovieFrames);
     for (const int frame : {60, 15}) {
-        SCOPED_TRACE(frame);
         player->setFrameNum(frame);
-        EXPECT_TRUE(waitFor([&] { return near(shownColour(), demo::demoMovieColour(frame)); }, 5000))
-            << "shown " << shownColour().name().toStdString();
-        QTest::qWait(200);
-        EXPECT_EQ(player->FrameNum(), frame);
+        expectShowsFrame(frame);
     }
     player->Play();
     EXPECT_TRUE(waitFor([this] { return player->FrameNum() >= 25; }, 10000)) << "frame " << player->FrameNum();
