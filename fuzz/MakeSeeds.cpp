@@ -4,7 +4,7 @@
 #include "JetWriter.h"
 
 #include "content/ProgramEnv.h"
-#include "content/SwfFile.h"
+#include "content/SwfWriter.h"
 #include "records/StudyRecords.h"
 
 #include <QCoreApplication>

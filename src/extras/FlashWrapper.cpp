@@ -1,5 +1,7 @@
 #include "extras/FlashWrapper.h"
 
+#include "content/SwfWriter.h"
+
 #include <algorithm>
 
 namespace korvana::extras {

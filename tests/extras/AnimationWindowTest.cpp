@@ -10,7 +10,7 @@
 #include "extras/VectorPlayer.h"
 #include "extras/VideoPlayer.h"
 #include "extras/frmDongHua.h"
-#include "content/SwfFile.h"
+#include "content/SwfWriter.h"
 #include "ui/ReaderHandOver.h"
 #include "ui/mdlMegBox.h"
 

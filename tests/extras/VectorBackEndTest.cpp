@@ -9,7 +9,7 @@
 #include "UntrustedMovie.h"
 #include "TestFolder.h"
 #include "content/ProgramEnv.h"
-#include "content/SwfFile.h"
+#include "content/SwfWriter.h"
 #include "content/mdlDesA.h"
 #include "extras/AnimationPlayer.h"
 #include "extras/VectorPlayer.h"

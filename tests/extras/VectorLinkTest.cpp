@@ -3,7 +3,7 @@
 // movie loaded (the real host's death is in the vector back end's test).
 
 #include "TestFolder.h"
-#include "content/SwfFile.h"
+#include "content/SwfWriter.h"
 #include "extras/VectorPlayer.h"
 #include "vectorlink/VectorLink.h"
 

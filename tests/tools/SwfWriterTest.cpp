@@ -2,7 +2,7 @@
 // player's wrapper movie as they are written; movies that are no movies.
 
 #include "DemoMovie.h"
-#include "content/SwfFile.h"
+#include "content/SwfWriter.h"
 #include "extras/FlashWrapper.h"
 
 #include <QtEndian>

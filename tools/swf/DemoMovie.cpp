@@ -1,6 +1,6 @@
 #include "DemoMovie.h"
 
-#include "content/SwfFile.h"
+#include "content/SwfWriter.h"
 
 #include <array>
 

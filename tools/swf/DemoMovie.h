@@ -3,7 +3,7 @@
 // shapes changes colour every ten frames (the colour tells a test which frame shows) and a
 // black square crosses the bottom band; the last frame stops the movie.
 
-#include "content/SwfFile.h"
+#include "content/SwfWriter.h"
 
 #include <QByteArray>
 #include <QColor>

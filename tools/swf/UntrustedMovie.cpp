@@ -1,7 +1,7 @@
 #include "UntrustedMovie.h"
 
 #include "DemoMovie.h"
-#include "content/SwfFile.h"
+#include "content/SwfWriter.h"
 
 namespace korvana::demo {
 
